@@ -1,0 +1,26 @@
+// Image entry, the start-up sequence and the shutdown step.
+#pragma once
+
+#include "efi_system_table.h"
+
+// Lowest accepted system-table revision; 0 switches the check off.
+inline constexpr UINT32 RequiredFirmwareRevision = 0;
+// Non-zero registers DriverUnload as the image's Unload function.
+inline constexpr UINT8 UnloadSupport = 0;
+
+using StartupStep = EFI_STATUS (*)(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
+
+extern "C" EFI_STATUS EFIAPI DriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
+
+// The start-up sequence proper, with the revision check and unload
+// registration constants as arguments so that every setting can be exercised.
+EFI_STATUS DriverEntryWith(UINT32 RequiredRevision, BOOLEAN RegisterUnload, EFI_HANDLE ImageHandle,
+                           EFI_SYSTEM_TABLE *SystemTable);
+
+void RunStartupSteps(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
+void RunShutdownSteps(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
+EFI_STATUS EFIAPI DriverUnload(EFI_HANDLE ImageHandle);
+
+EFI_STATUS CaptureServiceTables(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
+EFI_STATUS CaptureRuntimeServices(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
+EFI_STATUS EmptyStartupStep(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);

@@ -1,0 +1,54 @@
+// Debug print through DebugPrintProtocol, its switches, and the assertion forms.
+//
+// DebugMessage, AssertStatus and DebugCheck are macros so that their
+// arguments are evaluated only when the message is really printed.
+#pragma once
+
+#include "debug_print_protocol.h"
+#include "efi_base.h"
+
+// Bit 0: assertions on; bit 1: debug printing on.
+inline constexpr UINT8 DebugSwitches = 0x2F;
+// Levels DebugPrint hands to the protocol: bits 31, 6, 2 and 1.
+inline constexpr UINT32 ProtocolLevelMask = 0x80000046;
+// Levels IsMessageLevelOn accepts.
+inline constexpr UINT32 MessageLevelMask = 0xFFFFFFFF;
+
+inline constexpr UINTN DebugLevelError = 0x80000000;
+inline constexpr UINTN DebugLevelErrorReport = 0x40;
+
+// A level passes a mask when level AND the mask (zero-extended) is not 0.
+constexpr bool LevelPasses(UINTN Level, UINT32 Mask) { return (Level & static_cast<UINTN>(Mask)) != 0; }
+
+constexpr BOOLEAN IsAssertOn() { return (DebugSwitches & 0x01) != 0; }
+constexpr BOOLEAN IsDebugPrintOn() { return (DebugSwitches & 0x02) != 0; }
+constexpr BOOLEAN IsMessageLevelOn(UINTN Level) { return LevelPasses(Level, MessageLevelMask); }
+
+// Cached lookup of DebugPrintProtocol; NULL while it cannot be found.
+DebugPrintProtocol *FindDebugPrintProtocol(void);
+
+void EFIAPI DebugPrint(UINTN ErrorLevel, const CHAR8 *Format, ...);
+
+#define DebugMessage(Level, ...)                              \
+  do {                                                        \
+    if (IsDebugPrintOn() && IsMessageLevelOn(Level)) {        \
+      DebugPrint((Level), __VA_ARGS__);                       \
+    }                                                         \
+  } while (0)
+
+#define AssertStatus(StatusValue)                                                          \
+  do {                                                                                     \
+    if (IsAssertOn()) {                                                                    \
+      const EFI_STATUS AssertedStatus_ = (StatusValue);                                    \
+      if (EfiError(AssertedStatus_)) {                                                     \
+        DebugMessage(DebugLevelError, "\nASSERT_EFI_ERROR (Status = %r)\n", AssertedStatus_); \
+      }                                                                                    \
+    }                                                                                      \
+  } while (0)
+
+#define DebugCheck(Expression)          \
+  do {                                  \
+    if (IsAssertOn()) {                 \
+      static_cast<void>(Expression);    \
+    }                                   \
+  } while (0)

@@ -1,0 +1,135 @@
+// Driver initialisation: the record variant from CPUID, ErrorLogProtocol, and
+// the notification on the event loggers.
+#include <gtest/gtest.h>
+
+#include "core/driver_init.h"
+#include "core/record_variant.h"
+#include "core/service_globals.h"
+#include "error_log_protocol.h"
+#include "sim/debug_print_peer.h"
+#include "sim/platform.h"
+#include "targets/log_target_table.h"
+#include "translate/error_log_entries.h"
+
+namespace {
+
+using sim::Firmware;
+using sim::Machine;
+using sim::Service;
+
+class DriverInitTest : public ::testing::Test {
+ protected:
+  void SetUp() override { sim::ResetPlatform(); }
+  Machine &machine = Machine::Get();
+  Firmware &firmware = Firmware::Get();
+};
+
+struct VariantCase {
+  uint32_t eax;
+  uint32_t ebx;
+  UINT8 variant;
+};
+
+class RecordVariantTest : public DriverInitTest, public ::testing::WithParamInterface<VariantCase> {};
+
+TEST_P(RecordVariantTest, ChosenFromCpuidLeaf80000001) {
+  const VariantCase &c = GetParam();
+  machine.SetCpuid(0x80000001, c.eax, c.ebx, 0xFFFFFFFF, 0xFFFFFFFF);
+  ASSERT_EQ(sim::LoadDriver(), EFI_SUCCESS);
+  EXPECT_EQ(RecordVariant, c.variant);
+  // One CPUID, of leaf 0x80000001.
+  ASSERT_EQ(machine.CountOf(sim::Op::Cpuid), 1u);
+  EXPECT_EQ(machine.LogOf(sim::Op::Cpuid)[0].address, 0x80000001u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signatures, RecordVariantTest,
+    ::testing::Values(VariantCase{0x00830F10, 0x40000000, 1},  // family 17h model 31h, package 4
+                      VariantCase{0x00830FFF, 0x4FFFFFFF, 1},  // base model and stepping all ones
+                      VariantCase{0x00830F10, 0x20000000, 0},  // package type 2
+                      VariantCase{0x00870F10, 0x40000000, 0},  // extended model 7
+                      VariantCase{0x00A00F10, 0x40000000, 0},  // another extended family
+                      VariantCase{0x00A00F10, 0x00000000, 0},
+                      VariantCase{0x10830F10, 0x40000000, 1},  // bits 31:28 ignored
+                      VariantCase{0x00831F10, 0x40000000, 1},  // bits 15:12 ignored
+                      VariantCase{0x00830F10, 0x00000000, 0},  // package 0 (QEMU's EPYC-Rome)
+                      VariantCase{0x00000000, 0x00000000, 0}));
+
+TEST_F(DriverInitTest, InstallsTheNineEntriesOnANewHandle) {
+  ASSERT_EQ(sim::LoadDriver(), EFI_SUCCESS);
+  const auto handles = firmware.HandlesWith(ErrorLogProtocolGuid);
+  ASSERT_EQ(handles.size(), 1u);
+  EXPECT_NE(handles[0], firmware.ImageHandle());
+  auto *protocol = static_cast<ErrorLogProtocol *>(firmware.InterfaceOf(handles[0], ErrorLogProtocolGuid));
+  ASSERT_EQ(protocol, &ErrorLogInterface);
+  EXPECT_EQ(protocol->LogMcaError, &LogMcaError);
+  EXPECT_EQ(protocol->LogOem40Error, &LogOem40Error);
+  EXPECT_EQ(protocol->LogOem50Error, &LogOem50Error);
+  EXPECT_EQ(protocol->LogPcieError, &LogPcieError);
+  EXPECT_EQ(protocol->LogMemTestError, &LogMemTestError);
+  EXPECT_EQ(protocol->Reserved5, &ReservedEntry);
+  EXPECT_EQ(protocol->Reserved6, &ReservedEntry);
+  EXPECT_EQ(protocol->Reserved7, &ReservedEntry);
+  EXPECT_EQ(protocol->LogOem60Error, &LogOem60Error);
+}
+
+TEST_F(DriverInitTest, NotificationIsCreatedRegisteredAndSignalledOnce) {
+  ASSERT_EQ(sim::LoadDriver(), EFI_SUCCESS);
+  ASSERT_EQ(firmware.Events().size(), 1u);
+  const auto &event = *firmware.Events()[0];
+  EXPECT_EQ(event.type, EVT_NOTIFY_SIGNAL);
+  EXPECT_EQ(event.notifyTpl, TPL_CALLBACK);
+  EXPECT_EQ(event.context, nullptr);
+  EXPECT_EQ(event.notify, &OnElogRedirectInstalled);
+  EXPECT_EQ(event.notifications, 1u);  // the signal right after registration
+  EXPECT_NE(ElogRedirectRegistration, nullptr);
+
+  // Order: install the protocol, then create, register and signal.
+  std::vector<Service> order;
+  for (const auto &call : firmware.Calls()) {
+    if (call.service == Service::InstallProtocolInterface || call.service == Service::CreateEvent ||
+        call.service == Service::RegisterProtocolNotify || call.service == Service::SignalEvent) {
+      order.push_back(call.service);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<Service>{Service::InstallProtocolInterface, Service::CreateEvent,
+                                         Service::RegisterProtocolNotify, Service::SignalEvent}));
+}
+
+TEST_F(DriverInitTest, FailedCreateEventSkipsRegistrationAndSignal) {
+  sim::DebugPrintPeer peer;
+  peer.Install();
+  firmware.FailEvery(Service::CreateEvent, EFI_OUT_OF_RESOURCES);
+  ASSERT_EQ(sim::LoadDriver(), EFI_SUCCESS);
+  EXPECT_EQ(firmware.CallCount(Service::RegisterProtocolNotify), 0u);
+  EXPECT_EQ(firmware.CallCount(Service::SignalEvent), 0u);
+  EXPECT_TRUE(firmware.Events().empty());
+  ASSERT_EQ(peer.messages.size(), 1u);
+  EXPECT_EQ(peer.messages[0].level, 0x80000000u);
+  EXPECT_EQ(peer.messages[0].format, "\nASSERT_EFI_ERROR (Status = %r)\n");
+  EXPECT_EQ(peer.messages[0].arguments, (std::vector<uint64_t>{EFI_OUT_OF_RESOURCES}));
+}
+
+TEST_F(DriverInitTest, FailedRegistrationStillSignalsOnce) {
+  sim::DebugPrintPeer peer;
+  peer.Install();
+  firmware.FailEvery(Service::RegisterProtocolNotify, EFI_OUT_OF_RESOURCES);
+  ASSERT_EQ(sim::LoadDriver(), EFI_SUCCESS);
+  EXPECT_EQ(firmware.CallCount(Service::SignalEvent), 1u);
+  ASSERT_EQ(firmware.Events().size(), 1u);
+  EXPECT_EQ(firmware.Events()[0]->notifications, 1u);
+  ASSERT_EQ(peer.messages.size(), 1u);
+  EXPECT_EQ(peer.messages[0].arguments, (std::vector<uint64_t>{EFI_OUT_OF_RESOURCES}));
+}
+
+TEST_F(DriverInitTest, FailedInstallationIsNotReportedAndEntrySucceeds) {
+  sim::DebugPrintPeer peer;
+  peer.Install();
+  firmware.FailEvery(Service::InstallProtocolInterface, EFI_OUT_OF_RESOURCES);
+  EXPECT_EQ(sim::LoadDriver(), EFI_SUCCESS);
+  EXPECT_TRUE(firmware.HandlesWith(ErrorLogProtocolGuid).empty());
+  EXPECT_TRUE(peer.messages.empty());
+  EXPECT_EQ(firmware.CallCount(Service::SignalEvent), 1u);
+}
+
+}  // namespace
