@@ -59,14 +59,14 @@ inline constexpr UINT8 SelSensorOem = 0xC0;
 // One buffer holds whichever record is being built. Bytes a build does not
 // write keep what an earlier build left: a SEL record's bytes 0-1 are the
 // descriptor's first two bytes built just before it.
-union RecordBuffer {
+union RecordBufferStorage {
   UINT8 Bytes[16];
   SmbiosEventDescriptor Descriptor;
   SelRecord Sel;
 };
-static_assert(sizeof(RecordBuffer) == 16);
+static_assert(sizeof(RecordBufferStorage) == 16);
 
-extern RecordBuffer SharedRecordBuffer;
+extern RecordBufferStorage RecordBuffer;
 
 // Writes the fixed SEL fields; bytes 0, 1, 10, 11, 14 and 15 are left alone.
 EFI_STATUS InitSelRecordFrame(SelRecord *Record);
