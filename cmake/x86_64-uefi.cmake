@@ -8,6 +8,11 @@ set(CMAKE_CXX_COMPILER clang++)
 # a Generic system, and ELF objects would reach lld-link.
 set(CMAKE_CXX_FLAGS_INIT
     "--target=x86_64-unknown-windows -ffreestanding -fno-exceptions -fno-rtti -fno-stack-protector -mno-red-zone -fshort-wchar -mno-stack-arg-probe -fno-asynchronous-unwind-tables -fno-unwind-tables")
+# A Generic system gets no per-configuration flags of its own.
+set(CMAKE_CXX_FLAGS_DEBUG_INIT "-O0 -g")
+set(CMAKE_CXX_FLAGS_RELEASE_INIT "-O2")
+set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO_INIT "-O2 -g")
 
 set(CMAKE_AR llvm-ar CACHE FILEPATH "archiver")
 find_program(ERRORLOG_LLVM_AR NAMES llvm-ar llvm-ar-14)

@@ -1,0 +1,93 @@
+# Checks the PE header of a UEFI image:
+#   cmake -DIMAGE=<file> -DSUBSYSTEM=<10|11> -P check_pe_image.cmake
+# PE32+ (optional-header magic 0x20B), machine x86-64, the expected subsystem,
+# a non-empty base-relocation directory and a .reloc section. Fails with a
+# message naming every check that does not hold.
+
+if(NOT DEFINED IMAGE OR NOT DEFINED SUBSYSTEM)
+  message(FATAL_ERROR "usage: cmake -DIMAGE=<file> -DSUBSYSTEM=<n> -P check_pe_image.cmake")
+endif()
+if(NOT EXISTS "${IMAGE}")
+  message(FATAL_ERROR "FAIL image missing: ${IMAGE}")
+endif()
+
+file(READ "${IMAGE}" Hex HEX)
+string(LENGTH "${Hex}" HexLength)
+math(EXPR FileSize "${HexLength} / 2")
+
+# Little-endian unsigned read of Size bytes at Offset into Out.
+function(read_le Offset Size Out)
+  math(EXPR End "${Offset} + ${Size}")
+  if(End GREATER FileSize)
+    message(FATAL_ERROR "FAIL header read past the end of the file at ${Offset}")
+  endif()
+  set(Value 0)
+  set(Index ${Size})
+  while(Index GREATER 0)
+    math(EXPR Index "${Index} - 1")
+    math(EXPR CharOffset "(${Offset} + ${Index}) * 2")
+    string(SUBSTRING "${Hex}" ${CharOffset} 2 Byte)
+    math(EXPR Value "(${Value} << 8) + 0x${Byte}")
+  endwhile()
+  set(${Out} ${Value} PARENT_SCOPE)
+endfunction()
+
+set(Failures "")
+function(expect Name)
+  if(${ARGN})
+    message(STATUS "PASS ${Name}")
+  else()
+    message(STATUS "FAIL ${Name}")
+    set(Failures "${Failures} ${Name}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+read_le(0 2 DosMagic)
+expect("dos-magic-MZ" DosMagic EQUAL 23117)
+read_le(60 4 PeOffset)
+read_le(${PeOffset} 4 PeSignature)
+expect("pe-signature" PeSignature EQUAL 17744)
+
+math(EXPR CoffOffset "${PeOffset} + 4")
+read_le(${CoffOffset} 2 Machine)
+expect("machine-x86-64" Machine EQUAL 34404)
+math(EXPR Field "${CoffOffset} + 2")
+read_le(${Field} 2 SectionCount)
+math(EXPR Field "${CoffOffset} + 16")
+read_le(${Field} 2 OptionalHeaderSize)
+
+math(EXPR OptionalOffset "${CoffOffset} + 20")
+read_le(${OptionalOffset} 2 Magic)
+expect("pe32plus-magic-0x20b" Magic EQUAL 523)
+math(EXPR Field "${OptionalOffset} + 68")
+read_le(${Field} 2 Subsystem)
+expect("subsystem-${SUBSYSTEM}" Subsystem EQUAL ${SUBSYSTEM})
+
+# Data directory 5 is the base-relocation table.
+math(EXPR Field "${OptionalOffset} + 108")
+read_le(${Field} 4 DirectoryCount)
+set(RelocSize 0)
+if(DirectoryCount GREATER 5)
+  math(EXPR Field "${OptionalOffset} + 112 + 5 * 8 + 4")
+  read_le(${Field} 4 RelocSize)
+endif()
+expect("base-relocation-directory" RelocSize GREATER 0)
+
+set(HasReloc FALSE)
+math(EXPR SectionTable "${OptionalOffset} + ${OptionalHeaderSize}")
+set(Section 0)
+while(Section LESS SectionCount)
+  math(EXPR CharOffset "(${SectionTable} + ${Section} * 40) * 2")
+  string(SUBSTRING "${Hex}" ${CharOffset} 12 Name)
+  # ".reloc" in hex.
+  if(Name STREQUAL "2e72656c6f63")
+    set(HasReloc TRUE)
+  endif()
+  math(EXPR Section "${Section} + 1")
+endwhile()
+expect("reloc-section" HasReloc)
+
+if(Failures)
+  message(FATAL_ERROR "${IMAGE}: failed:${Failures}")
+endif()
+message(STATUS "${IMAGE}: PE32+ x86-64, subsystem ${Subsystem}, ${SectionCount} sections, .reloc present")
