@@ -1,0 +1,136 @@
+// Image entry: the revision check, the start-up globals, the driver copies of
+// the service pointers, and the unload registration.
+#include <gtest/gtest.h>
+
+#include "core/driver_entry.h"
+#include "core/service_globals.h"
+#include "efi_guid.h"
+#include "error_log_protocol.h"
+#include "sim/debug_print_peer.h"
+#include "sim/platform.h"
+
+namespace {
+
+using sim::Firmware;
+using sim::Machine;
+using sim::Service;
+
+class DriverEntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { sim::ResetPlatform(); }
+  EFI_STATUS Enter(UINT32 requiredRevision, BOOLEAN registerUnload = FALSE) {
+    return DriverEntryWith(requiredRevision, registerUnload, firmware.ImageHandle(), firmware.SystemTable());
+  }
+  Machine &machine = Machine::Get();
+  Firmware &firmware = Firmware::Get();
+};
+
+struct RevisionCase {
+  UINT32 required;
+  UINT32 revision;
+  bool accepted;
+};
+
+class RevisionCheckTest : public DriverEntryTest, public ::testing::WithParamInterface<RevisionCase> {};
+
+TEST_P(RevisionCheckTest, AcceptsRevisionsFromTheRequiredOneUp) {
+  const RevisionCase &c = GetParam();
+  firmware.SystemTable()->Hdr.Revision = c.revision;
+  const EFI_STATUS status = Enter(c.required);
+  if (c.accepted) {
+    EXPECT_EQ(status, EFI_SUCCESS);
+    EXPECT_EQ(SystemTableGlobal, firmware.SystemTable());
+    EXPECT_EQ(firmware.HandlesWith(ErrorLogProtocolGuid).size(), 1u);
+  } else {
+    EXPECT_EQ(status, EFI_INCOMPATIBLE_VERSION);
+    // The driver has done nothing at all.
+    EXPECT_EQ(ImageHandleGlobal, nullptr);
+    EXPECT_EQ(SystemTableGlobal, nullptr);
+    EXPECT_EQ(BootServicesGlobal, nullptr);
+    EXPECT_EQ(RuntimeServicesGlobal, nullptr);
+    EXPECT_EQ(DriverSystemTable, nullptr);
+    EXPECT_TRUE(firmware.Calls().empty());
+    EXPECT_TRUE(machine.Log().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Revisions, RevisionCheckTest,
+                         ::testing::Values(RevisionCase{0, 0, true}, RevisionCase{0, 0xFFFFFFFF, true},
+                                           RevisionCase{0x0002001E, 0x0002001D, false},
+                                           RevisionCase{0x0002001E, 0x0002001E, true},
+                                           RevisionCase{0x0002001E, 0x0002001F, true},
+                                           RevisionCase{0x80000000, 0x7FFFFFFF, false},  // compared unsigned
+                                           RevisionCase{0x80000000, 0x80000000, true},
+                                           RevisionCase{1, 0, false}));
+
+TEST_F(DriverEntryTest, TheImageEntryChecksNothingAndSucceeds) {
+  firmware.SystemTable()->Hdr.Revision = 0;
+  EXPECT_EQ(sim::LoadDriver(), EFI_SUCCESS);
+}
+
+TEST_F(DriverEntryTest, StartupFillsBothPointerSetsFromTheEntryArguments) {
+  ASSERT_EQ(sim::LoadDriver(), EFI_SUCCESS);
+  EXPECT_EQ(ImageHandleGlobal, firmware.ImageHandle());
+  EXPECT_EQ(SystemTableGlobal, firmware.SystemTable());
+  EXPECT_EQ(BootServicesGlobal, firmware.BootServices());
+  EXPECT_EQ(RuntimeServicesGlobal, firmware.RuntimeServices());
+  EXPECT_EQ(DriverImageHandle, firmware.ImageHandle());
+  EXPECT_EQ(DriverSystemTable, firmware.SystemTable());
+  EXPECT_EQ(DriverBootServices, firmware.BootServices());
+  EXPECT_EQ(DriverRuntimeServices, firmware.RuntimeServices());
+}
+
+TEST_F(DriverEntryTest, SaveDriverServicesFillsTheSetOnce) {
+  EFI_SYSTEM_TABLE first = *firmware.SystemTable();
+  EFI_SYSTEM_TABLE second = first;
+  EFI_BOOT_SERVICES otherBoot{};
+  EFI_RUNTIME_SERVICES otherRuntime{};
+  second.BootServices = &otherBoot;
+  second.RuntimeServices = &otherRuntime;
+  int handleA = 0;
+  int handleB = 0;
+
+  SaveDriverServices(&handleA, &first);
+  SaveDriverServices(&handleB, &second);
+
+  EXPECT_EQ(DriverSystemTable, &first);
+  EXPECT_EQ(DriverBootServices, first.BootServices);
+  EXPECT_EQ(DriverRuntimeServices, first.RuntimeServices);
+  EXPECT_EQ(DriverImageHandle, &handleA);
+}
+
+TEST_F(DriverEntryTest, TheImageIsLeftWithoutAnUnloadFunction) {
+  ASSERT_EQ(sim::LoadDriver(), EFI_SUCCESS);
+  EXPECT_EQ(firmware.LoadedImage()->Unload, nullptr);
+  // And the loaded-image protocol is never looked up.
+  for (const auto &call : firmware.Calls()) {
+    if (call.service == Service::HandleProtocol) {
+      EXPECT_FALSE(sim::operator==(call.guid, LoadedImageProtocolGuid));
+    }
+  }
+}
+
+TEST_F(DriverEntryTest, UnloadSupportRegistersDriverUnload) {
+  ASSERT_EQ(Enter(0, TRUE), EFI_SUCCESS);
+  EXPECT_EQ(firmware.LoadedImage()->Unload, &DriverUnload);
+  EXPECT_EQ(DriverUnload(firmware.ImageHandle()), EFI_SUCCESS);
+}
+
+TEST_F(DriverEntryTest, FailedLoadedImageLookupIsAssertedAndLeavesNoUnload) {
+  sim::DebugPrintPeer peer;
+  peer.Install();
+  // Every HandleProtocol fails, the loaded-image lookup first among them.
+  firmware.FailEvery(Service::HandleProtocol, EFI_UNSUPPORTED);
+  ASSERT_EQ(Enter(0, TRUE), EFI_SUCCESS);
+  EXPECT_EQ(firmware.LoadedImage()->Unload, nullptr);
+  bool asserted = false;
+  for (const auto &m : peer.messages) {
+    if (m.format == "\nASSERT_EFI_ERROR (Status = %r)\n" && m.arguments == std::vector<uint64_t>{EFI_UNSUPPORTED}) {
+      asserted = true;
+    }
+  }
+  EXPECT_TRUE(asserted);
+  EXPECT_EQ(firmware.HandlesWith(ErrorLogProtocolGuid).size(), 1u);
+}
+
+}  // namespace
