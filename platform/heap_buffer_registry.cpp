@@ -1,4 +1,92 @@
 #include "platform/heap_buffer_registry.h"
 
-// Placeholder until the registry is built: the step does nothing.
-EFI_STATUS InitHeapBufferRegistry(EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; }
+#include "core/service_globals.h"
+#include "driver_state.h"
+#include "platform/error_stop.h"
+#include "platform/heap_buffer_list.h"
+#include "platform/heap_buffer_pool.h"
+#include "platform/hob_list.h"
+#include "platform/mem_ops.h"
+
+DRIVER_STATE constinit HeapRegistryInterface HeapRegistry = {HeapRegistryVersion, {nullptr, nullptr}};
+DRIVER_STATE constinit ListLink *HeapRegistryHead = nullptr;
+
+namespace {
+
+// Where a heap-buffer HOB keeps its header, and the first byte past its
+// payload counted from the HOB's start.
+constexpr UINTN HeapHobHeaderOffset = GuidHobDataOffset;
+constexpr UINTN HeapHobPayloadOffset = HeapHobHeaderOffset + sizeof(HeapBufferHeader);
+
+}  // namespace
+
+EFI_STATUS ImportHeapBuffer(const HeapBufferHeader *Header, HeapBufferNode **Node) {
+  const UINTN NodeSize = static_cast<UINTN>(Header->Size) + sizeof(HeapBufferNode);
+  HeapBufferNode *NewNode = nullptr;
+  if (Header->PoolKind == HeapBufferRuntimePoolKind) {
+    NewNode = static_cast<HeapBufferNode *>(AllocRuntimePool(NodeSize));
+    if (NewNode == nullptr) {
+      ErrorStop(ErrorStopRuntimePoolExhausted);
+    }
+  } else {
+    NewNode = static_cast<HeapBufferNode *>(AllocBootPool(NodeSize));
+    if (NewNode == nullptr) {
+      ErrorStop(ErrorStopBootPoolExhausted);
+    }
+  }
+  if (NewNode == nullptr) {
+    return EFI_UNSUPPORTED;
+  }
+  *Node = NewNode;
+  MemCopy(&NewNode->Header, Header, sizeof(HeapBufferHeader));
+  ListAppend(HeapRegistryHead, &NewNode->Link);
+  return EFI_SUCCESS;
+}
+
+void ImportHeapBufferHobs(void) {
+  for (const HobGenericHeader *Hob = FindFirstGuidHob(&HeapBufferHobGuid); Hob != nullptr;
+       Hob = FindNextGuidHob(&HeapBufferHobGuid, NextHob(Hob))) {
+    // A HOB too short for a header, or whose payload reaches past its own
+    // end, is skipped: copying it would read beyond the HOB.
+    if (Hob->HobLength < HeapHobPayloadOffset) {
+      continue;
+    }
+    const UINT8 *HobBytes = reinterpret_cast<const UINT8 *>(Hob);
+    HeapBufferHeader Header;
+    __builtin_memcpy(&Header, HobBytes + HeapHobHeaderOffset, sizeof Header);
+    if (Header.Signature != HeapBufferSignature || Header.ImportFlag != HeapBufferImportWanted) {
+      continue;
+    }
+    if (HeapHobPayloadOffset + static_cast<UINTN>(Header.Size) > Hob->HobLength) {
+      continue;
+    }
+    HeapBufferNode *Node = nullptr;
+    if (ImportHeapBuffer(&Header, &Node) == EFI_SUCCESS) {
+      MemCopy(reinterpret_cast<UINT8 *>(Node) + HeapBufferPayloadOffset, HobBytes + HeapHobPayloadOffset,
+              Header.Size);
+    }
+  }
+}
+
+EFI_STATUS InitHeapBufferRegistry(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
+  HeapRegistryInterface *Found = nullptr;
+  const EFI_STATUS Located = BootServicesGlobal->LocateProtocol(&HeapBufferRegistryProtocolGuid, nullptr,
+                                                                reinterpret_cast<void **>(&Found));
+  // An instance installed without an interface has no list to join.
+  if (Located == EFI_SUCCESS && Found != nullptr) {
+    HeapRegistryHead = &Found->Head;
+    return EFI_SUCCESS;
+  }
+
+  HeapRegistry.Version = HeapRegistryVersion;
+  HeapRegistryHead = ListInit(&HeapRegistry.Head);
+  ImportHeapBufferHobs();
+
+  EFI_HANDLE Handle = nullptr;
+  const EFI_STATUS Status = BootServicesGlobal->InstallProtocolInterface(
+      &Handle, &HeapBufferRegistryProtocolGuid, EFI_NATIVE_INTERFACE, &HeapRegistry);
+  if (Status != EFI_SUCCESS) {
+    ErrorStop(ErrorStopRegistryInstallFailed);
+  }
+  return Status;
+}

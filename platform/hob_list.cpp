@@ -1,4 +1,59 @@
 #include "platform/hob_list.h"
 
-// Placeholder until the HOB list access is built: the step does nothing.
-EFI_STATUS CaptureHobList(EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; }
+#include "diag/debug_print.h"
+#include "driver_state.h"
+#include "platform/config_table.h"
+#include "platform/guid_compare.h"
+
+DRIVER_STATE constinit const HobGenericHeader *HobListCache = nullptr;
+
+const HobGenericHeader *FetchHobList(void) {
+  if (HobListCache != nullptr) {
+    return HobListCache;
+  }
+  void *Table = nullptr;
+  const EFI_STATUS Status = LookupConfigTable(&HobListGuid, &Table);
+  if (EfiError(Status)) {
+    AssertStatus(Status);
+    return nullptr;
+  }
+  HobListCache = static_cast<const HobGenericHeader *>(Table);
+  return HobListCache;
+}
+
+EFI_STATUS CaptureHobList(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
+  FetchHobList();
+  return EFI_SUCCESS;
+}
+
+const HobGenericHeader *NextHob(const HobGenericHeader *Hob) {
+  return reinterpret_cast<const HobGenericHeader *>(reinterpret_cast<const UINT8 *>(Hob) + Hob->HobLength);
+}
+
+const HobGenericHeader *FindHobOfType(UINT16 Type, const HobGenericHeader *Hob) {
+  if (Hob == nullptr) {
+    return nullptr;
+  }
+  for (;;) {
+    if (Hob->HobType == EfiHobTypeEndOfList || Hob->HobLength < sizeof(HobGenericHeader)) {
+      return nullptr;
+    }
+    if (Hob->HobType == Type) {
+      return Hob;
+    }
+    Hob = NextHob(Hob);
+  }
+}
+
+const HobGenericHeader *FindNextGuidHob(const EFI_GUID *Guid, const HobGenericHeader *Hob) {
+  while ((Hob = FindHobOfType(EfiHobTypeGuidExtension, Hob)) != nullptr) {
+    const auto *Name = reinterpret_cast<const EFI_GUID *>(reinterpret_cast<const UINT8 *>(Hob) + GuidHobNameOffset);
+    if (Hob->HobLength >= GuidHobDataOffset && GuidsEqual(Name, Guid)) {
+      return Hob;
+    }
+    Hob = NextHob(Hob);
+  }
+  return nullptr;
+}
+
+const HobGenericHeader *FindFirstGuidHob(const EFI_GUID *Guid) { return FindNextGuidHob(Guid, FetchHobList()); }

@@ -1,0 +1,43 @@
+#include "platform/heap_buffer_list.h"
+
+#include "diag/debug_print.h"
+
+BOOLEAN ListLengthValid(const ListLink *Head) {
+  const ListLink *Link = Head;
+  UINTN Steps = 0;
+  do {
+    Link = Link->Next;
+    ++Steps;
+  } while (Link != Head && Steps < ListLengthLimit);
+  return Steps < ListLengthLimit;
+}
+
+ListLink *ListInit(ListLink *Head) {
+  Head->Next = Head;
+  Head->Prev = Head;
+  return Head;
+}
+
+ListLink *ListAppend(ListLink *Head, ListLink *Node) {
+  DebugCheck(ListLengthValid(Head));
+  Node->Next = Head;
+  Node->Prev = Head->Prev;
+  Head->Prev->Next = Node;
+  Head->Prev = Node;
+  return Head;
+}
+
+ListLink *ListFirst(const ListLink *Head) {
+  DebugCheck(ListLengthValid(Head));
+  return Head->Next;
+}
+
+ListLink *ListNext(const ListLink *Head, const ListLink *Node) {
+  DebugCheck(ListLengthValid(Head));
+  return Node->Next;
+}
+
+BOOLEAN ListAtEnd(const ListLink *Head, const ListLink *Node) {
+  DebugCheck(ListLengthValid(Head));
+  return Node == Head;
+}
