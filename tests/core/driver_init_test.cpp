@@ -7,6 +7,7 @@
 #include "core/service_globals.h"
 #include "error_log_protocol.h"
 #include "sim/debug_print_peer.h"
+#include "sim/hob_list_builder.h"
 #include "sim/platform.h"
 #include "targets/log_target_table.h"
 #include "translate/error_log_entries.h"
@@ -19,9 +20,15 @@ using sim::Service;
 
 class DriverInitTest : public ::testing::Test {
  protected:
-  void SetUp() override { sim::ResetPlatform(); }
+  // The firmware hands over a HOB list, as real firmware does, so that the
+  // start-up steps before initialisation report nothing.
+  void SetUp() override {
+    sim::ResetPlatform();
+    firmware.AddConfigurationTable(HobListGuid, hobs.Finish());
+  }
   Machine &machine = Machine::Get();
   Firmware &firmware = Firmware::Get();
+  sim::HobListBuilder hobs;
 };
 
 struct VariantCase {
@@ -87,7 +94,8 @@ TEST_F(DriverInitTest, NotificationIsCreatedRegisteredAndSignalledOnce) {
   // Order: install the protocol, then create, register and signal.
   std::vector<Service> order;
   for (const auto &call : firmware.Calls()) {
-    if (call.service == Service::InstallProtocolInterface || call.service == Service::CreateEvent ||
+    if ((call.service == Service::InstallProtocolInterface && sim::operator==(call.guid, ErrorLogProtocolGuid)) ||
+        call.service == Service::CreateEvent ||
         call.service == Service::RegisterProtocolNotify || call.service == Service::SignalEvent) {
       order.push_back(call.service);
     }
@@ -125,7 +133,8 @@ TEST_F(DriverInitTest, FailedRegistrationStillSignalsOnce) {
 TEST_F(DriverInitTest, FailedInstallationIsNotReportedAndEntrySucceeds) {
   sim::DebugPrintPeer peer;
   peer.Install();
-  firmware.FailEvery(Service::InstallProtocolInterface, EFI_OUT_OF_RESOURCES);
+  // The second installation is ErrorLogProtocol's; the heap-buffer registry's comes first.
+  firmware.FailNth(Service::InstallProtocolInterface, 2, EFI_OUT_OF_RESOURCES);
   EXPECT_EQ(sim::LoadDriver(), EFI_SUCCESS);
   EXPECT_TRUE(firmware.HandlesWith(ErrorLogProtocolGuid).empty());
   EXPECT_TRUE(peer.messages.empty());
