@@ -1,4 +1,5 @@
 #include "targets/log_target_table.h"
 
-// Placeholder until discovery is built: the notification does nothing.
-void EFIAPI OnElogRedirectInstalled(EFI_EVENT, void *) {}
+#include "driver_state.h"
+
+DRIVER_STATE constinit LogTargetSlot LogTargetTable[LogTargetSlotCount] = {};
