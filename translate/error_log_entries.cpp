@@ -1,15 +1,82 @@
 #include "translate/error_log_entries.h"
 
-// Placeholder entries until the translation is built: each returns EFI_SUCCESS.
-EFI_STATUS EFIAPI LogMcaError(const McaErrorRecord *, const UINT8 *, const McaLocation *, UINT8) {
+#include "error_records.h"
+#include "translate/mca_builders.h"
+#include "translate/mem_test_builder.h"
+#include "translate/oem40_builder.h"
+#include "translate/oem50_builder.h"
+#include "translate/oem60_builder.h"
+#include "translate/pcie_builder.h"
+#include "translate/record_dispatch.h"
+
+namespace {
+
+// Rows indexed by VariantDefaultIndex, VariantF17M3Index.
+constexpr ErrorKindBuilders<void> Oem40Builders = {
+    {VariantDefault::BuildOem40Descriptor, VariantF17M3::BuildOem40Descriptor},
+    {VariantDefault::BuildOem40SelRecord, VariantF17M3::BuildOem40SelRecord},
+};
+
+constexpr ErrorKindBuilders<Oem50ErrorRecord> Oem50Builders = {
+    {VariantDefault::BuildOem50Descriptor, VariantF17M3::BuildOem50Descriptor},
+    {VariantDefault::BuildOem50SelRecord, VariantF17M3::BuildOem50SelRecord},
+};
+
+constexpr ErrorKindBuilders<PcieErrorRecord> PcieBuilders = {
+    {VariantDefault::BuildPcieDescriptor, VariantF17M3::BuildPcieDescriptor},
+    {VariantDefault::BuildPcieSelRecord, VariantF17M3::BuildPcieSelRecord},
+};
+
+constexpr ErrorKindBuilders<MemTestErrorRecord> MemTestBuilders = {
+    {nullptr, VariantF17M3::BuildMemTestDescriptor},
+    {nullptr, VariantF17M3::BuildMemTestSelRecord},
+};
+
+constexpr ErrorKindBuilders<Oem60ErrorRecord> Oem60Builders = {
+    {VariantDefault::BuildOem60Descriptor, VariantF17M3::BuildOem60Descriptor},
+    {VariantDefault::BuildOem60SelRecord, VariantF17M3::BuildOem60SelRecord},
+};
+
+}  // namespace
+
+// The machine-check builders take more than (record, buffer), and
+// VariantDefault does not use BankIndex; the phases are those of every entry.
+EFI_STATUS EFIAPI LogMcaError(const McaErrorRecord *Record, const UINT8 *DimmSelector,
+                              const McaLocation *Location, UINT8 BankIndex) {
+  UINT64 RecordId = 0;
+  const BOOLEAN F17M3 = ActiveVariantIndex() == VariantF17M3Index;
+
+  EFI_STATUS Status = F17M3 ? VariantF17M3::BuildMcaDescriptor(Record, &RecordBuffer.Descriptor, BankIndex)
+                            : VariantDefault::BuildMcaDescriptor(Record, &RecordBuffer.Descriptor);
+  if (Status == EFI_SUCCESS) {
+    WriteToFirstLogger(LogTypeSmbios, McaDescriptorSize, &RecordId);
+  }
+
+  Status = F17M3 ? VariantF17M3::BuildMcaSelRecord(Record, &RecordBuffer.Sel, DimmSelector, Location, BankIndex)
+                 : VariantDefault::BuildMcaSelRecord(Record, &RecordBuffer.Sel, DimmSelector, Location);
+  if (Status == EFI_SUCCESS) {
+    WriteToFirstLogger(LogTypeIpmi, SelRecordDataSize, &RecordId);
+  }
   return EFI_SUCCESS;
 }
-EFI_STATUS EFIAPI LogOem40Error(const void *) { return EFI_SUCCESS; }
-EFI_STATUS EFIAPI LogOem50Error(const Oem50ErrorRecord *) { return EFI_SUCCESS; }
-EFI_STATUS EFIAPI LogPcieError(const PcieErrorRecord *) { return EFI_SUCCESS; }
-EFI_STATUS EFIAPI LogMemTestError(const MemTestErrorRecord *) { return EFI_SUCCESS; }
+
+EFI_STATUS EFIAPI LogOem40Error(const void *Record) { return ReportThroughBuilders(Oem40Builders, Record); }
+
+EFI_STATUS EFIAPI LogOem50Error(const Oem50ErrorRecord *Record) {
+  return ReportThroughBuilders(Oem50Builders, Record);
+}
+
+EFI_STATUS EFIAPI LogPcieError(const PcieErrorRecord *Record) { return ReportThroughBuilders(PcieBuilders, Record); }
+
+EFI_STATUS EFIAPI LogMemTestError(const MemTestErrorRecord *Record) {
+  return ReportThroughBuilders(MemTestBuilders, Record);
+}
+
 EFI_STATUS EFIAPI ReservedEntry(const void *) { return EFI_SUCCESS; }
-EFI_STATUS EFIAPI LogOem60Error(const Oem60ErrorRecord *) { return EFI_SUCCESS; }
+
+EFI_STATUS EFIAPI LogOem60Error(const Oem60ErrorRecord *Record) {
+  return ReportThroughBuilders(Oem60Builders, Record);
+}
 
 constinit const ErrorLogProtocol ErrorLogInterface = {
     LogMcaError,   LogOem40Error, LogOem50Error, LogPcieError,  LogMemTestError,

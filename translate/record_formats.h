@@ -56,6 +56,21 @@ inline constexpr UINT8 SelSensorMemory = 0x0C;
 inline constexpr UINT8 SelSensorCriticalInterrupt = 0x13;
 inline constexpr UINT8 SelSensorOem = 0xC0;
 
+// The fixed SEL fields written by InitSelRecordFrame.
+inline constexpr UINT8 SelRecordTypeSystemEvent = 0x02;
+inline constexpr UINT16 SelGeneratorSystemSoftware = 0x0021;  // software ID 0x10, bit 0 set
+inline constexpr UINT8 SelEvmRevision = 0x04;
+inline constexpr UINT8 SelEventDirTypeAssertionSensorSpecific = 0x6F;
+// Event Data 1 preset: OEM codes in Event Data 2 and 3; builders OR their
+// event offset into bits 3:0.
+inline constexpr UINT8 SelEventData1OemCodes = 0xA0;
+
+// Descriptor lengths handed to WriteLogData: LogMcaError's descriptors carry
+// EventExtra, all others are three bytes. SEL records go out with DataSize 0.
+inline constexpr UINTN McaDescriptorSize = 4;
+inline constexpr UINTN ShortDescriptorSize = 3;
+inline constexpr UINTN SelRecordDataSize = 0;
+
 // One buffer holds whichever record is being built. Bytes a build does not
 // write keep what an earlier build left: a SEL record's bytes 0-1 are the
 // descriptor's first two bytes built just before it.

@@ -1,0 +1,55 @@
+// The two phases every error-report entry runs: build a descriptor into
+// RecordBuffer and send it to the first logger of log type 0, then build a
+// SEL record over it and send that to the first logger of log type 1.
+#pragma once
+
+#include "core/record_variant.h"
+#include "elog_redirect_protocol.h"
+#include "translate/record_formats.h"
+
+// Sends RecordBuffer through the first LogTargetTable slot that holds an
+// interface recorded under LogType. Only that one logger is written, whatever
+// it answers; nothing is written when no slot qualifies.
+void WriteToFirstLogger(UINT32 LogType, UINTN DataSize, UINT64 *RecordId);
+
+// Row index of the active variant in the builder tables below.
+inline constexpr UINTN VariantDefaultIndex = 0;
+inline constexpr UINTN VariantF17M3Index = 1;
+inline constexpr UINTN VariantIndexCount = 2;
+
+inline UINTN ActiveVariantIndex() {
+  return RecordVariant == RecordVariantF17M3 ? VariantF17M3Index : VariantDefaultIndex;
+}
+
+// The builders of one error kind for each variant; NULL where the kind has no
+// builder in that variant (its phase then writes nothing).
+template <typename RecordType>
+struct ErrorKindBuilders {
+  EFI_STATUS (*Descriptor[VariantIndexCount])(const RecordType *Record, SmbiosEventDescriptor *Out);
+  EFI_STATUS (*Sel[VariantIndexCount])(const RecordType *Record, SelRecord *Out);
+};
+
+// Both phases for a kind whose builders take (record, buffer). A failed
+// build suppresses only its own phase's write. Always EFI_SUCCESS.
+template <typename RecordType>
+EFI_STATUS ReportThroughBuilders(const ErrorKindBuilders<RecordType> &Builders, const RecordType *Record) {
+  UINT64 RecordId = 0;
+  const UINTN Variant = ActiveVariantIndex();
+
+  EFI_STATUS Status = EFI_NOT_FOUND;
+  if (Builders.Descriptor[Variant] != nullptr) {
+    Status = Builders.Descriptor[Variant](Record, &RecordBuffer.Descriptor);
+  }
+  if (Status == EFI_SUCCESS) {
+    WriteToFirstLogger(LogTypeSmbios, ShortDescriptorSize, &RecordId);
+  }
+
+  Status = EFI_NOT_FOUND;
+  if (Builders.Sel[Variant] != nullptr) {
+    Status = Builders.Sel[Variant](Record, &RecordBuffer.Sel);
+  }
+  if (Status == EFI_SUCCESS) {
+    WriteToFirstLogger(LogTypeIpmi, SelRecordDataSize, &RecordId);
+  }
+  return EFI_SUCCESS;
+}
