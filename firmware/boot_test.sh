@@ -1,0 +1,142 @@
+#!/bin/bash
+# Boots the harness (which carries the driver image) in OVMF under QEMU, once
+# per scenario, and checks what it printed on the debug console.
+#
+#   boot_test.sh --harness ErrorLogHarness.efi --work DIR [--timeout SECONDS]
+#                [--cpu MODEL] [SCENARIO...]
+#
+# Scenarios: standard (default), join-registry. Each boot gets a fresh ESP
+# directory under DIR. The test fails on any failed check, on a missing or
+# malformed summary line, on a timeout, on a QEMU that exits without the
+# harness finishing, and when QEMU or OVMF is missing. QEMU is always ended
+# by its own process id.
+set -u
+
+harness=""
+work=""
+timeout_s=180
+cpu="EPYC-Rome"
+scenarios=()
+
+die() {
+  echo "boot_test: FAIL: $*" >&2
+  exit 1
+}
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --harness) harness="$2"; shift 2 ;;
+    --work) work="$2"; shift 2 ;;
+    --timeout) timeout_s="$2"; shift 2 ;;
+    --cpu) cpu="$2"; shift 2 ;;
+    -*) die "unknown option $1" ;;
+    *) scenarios+=("$1"); shift ;;
+  esac
+done
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(standard)
+[ -n "$harness" ] && [ -f "$harness" ] || die "harness image not found: '${harness}' (build the firmware preset first)"
+[ -n "$work" ] || die "no --work directory given"
+
+qemu=$(command -v qemu-system-x86_64) || die "qemu-system-x86_64 not found (Debian package qemu-system-x86)"
+ovmf=""
+for candidate in /usr/share/ovmf/OVMF.fd /usr/share/qemu/OVMF.fd; do
+  if [ -f "$candidate" ]; then ovmf="$candidate"; break; fi
+done
+[ -n "$ovmf" ] || die "OVMF.fd not found in /usr/share/ovmf or /usr/share/qemu (Debian package ovmf)"
+
+qemu_pid=""
+stop_qemu() {
+  if [ -n "$qemu_pid" ] && kill -0 "$qemu_pid" 2>/dev/null; then
+    kill "$qemu_pid" 2>/dev/null
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+      kill -0 "$qemu_pid" 2>/dev/null || break
+      sleep 0.2
+    done
+    kill -9 "$qemu_pid" 2>/dev/null
+    wait "$qemu_pid" 2>/dev/null
+  fi
+  qemu_pid=""
+}
+trap stop_qemu EXIT
+trap 'stop_qemu; exit 130' INT TERM
+
+# Boots one scenario; prints the console and returns 0 only for a clean run.
+boot_scenario() {
+  local scenario="$1"
+  local dir="$work/$scenario"
+  rm -rf "$dir"
+  mkdir -p "$dir/esp/EFI/BOOT" || return 1
+  cp "$harness" "$dir/esp/EFI/BOOT/BOOTX64.EFI" || return 1
+  local log="$dir/debugcon.log"
+  : > "$log"
+
+  echo "== boot_test: scenario $scenario (cpu $cpu, firmware $ovmf)"
+  "$qemu" -machine q35 -cpu "$cpu" -m 256 -bios "$ovmf" \
+    -drive "file=fat:rw:$dir/esp,format=raw" \
+    -debugcon "file:$log" -fw_cfg "name=opt/errorlog/scenario,string=$scenario" \
+    -display none -monitor none -serial none -net none -no-reboot \
+    >"$dir/qemu.out" 2>&1 &
+  qemu_pid=$!
+
+  local waited=0 timed_out=0
+  while kill -0 "$qemu_pid" 2>/dev/null; do
+    if [ "$waited" -ge $((timeout_s * 10)) ]; then
+      timed_out=1
+      break
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  local qemu_status=0
+  if [ "$timed_out" -eq 1 ]; then
+    stop_qemu
+  else
+    wait "$qemu_pid"
+    qemu_status=$?
+    qemu_pid=""
+  fi
+
+  cat "$log"
+  if [ -s "$dir/qemu.out" ]; then
+    echo "-- qemu said:"
+    cat "$dir/qemu.out"
+  fi
+
+  if [ "$timed_out" -eq 1 ]; then
+    echo "boot_test: FAIL: scenario $scenario: no shutdown within ${timeout_s} s" >&2
+    return 1
+  fi
+  if [ "$qemu_status" -ne 0 ]; then
+    echo "boot_test: FAIL: scenario $scenario: QEMU exited with status $qemu_status" >&2
+    return 1
+  fi
+  local summary
+  summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
+  if [ -z "$summary" ]; then
+    echo "boot_test: FAIL: scenario $scenario: the harness printed no summary line" >&2
+    return 1
+  fi
+  local passed failed
+  passed=${summary%% passed*}
+  failed=${summary#*, }
+  failed=${failed%% failed}
+  if [ "$failed" -ne 0 ] || [ "$passed" -eq 0 ]; then
+    echo "boot_test: FAIL: scenario $scenario: $summary" >&2
+    return 1
+  fi
+  local fails
+  fails=$(grep -c '^FAIL ' "$log")
+  if [ "$fails" -ne 0 ]; then
+    echo "boot_test: FAIL: scenario $scenario: $fails FAIL lines despite the summary" >&2
+    return 1
+  fi
+  echo "== boot_test: scenario $scenario passed: $summary"
+  return 0
+}
+
+mkdir -p "$work" || die "cannot create $work"
+status=0
+for scenario in "${scenarios[@]}"; do
+  boot_scenario "$scenario" || status=1
+done
+exit $status

@@ -1,0 +1,23 @@
+// The boot test's check groups. Each group is one file; this table names
+// them in running order with the scenarios they run in. Growing the test is
+// adding a file and a row.
+#pragma once
+
+#include "firmware/harness/harness_context.h"
+
+using CheckGroupFunction = void (*)(HarnessContext &Context);
+
+struct CheckGroup {
+  const CHAR8 *Name;
+  UINT32 Scenarios;              // bit mask of Scenario values
+  CheckGroupFunction Prepare;    // before the driver starts; may be NULL
+  CheckGroupFunction Run;        // after the driver has started
+};
+
+void RunStartupChecks(HarnessContext &Context);
+
+constexpr UINT32 InScenario(Scenario S) { return static_cast<UINT32>(S); }
+
+inline constexpr CheckGroup CheckGroups[] = {
+    {"start-up", InScenario(Scenario::Standard) | InScenario(Scenario::JoinRegistry), nullptr, RunStartupChecks},
+};

@@ -1,0 +1,43 @@
+// What the check groups share: the firmware's tables, the started driver,
+// the located ErrorLogProtocol and the loggers the harness plays.
+#pragma once
+
+#include "efi_system_table.h"
+#include "error_log_protocol.h"
+#include "firmware/harness/recording_logger.h"
+
+// The boot test runs the harness once per scenario, each in its own boot.
+enum class Scenario : UINT32 {
+  Standard = 1,      // the driver creates and publishes the heap-buffer registry
+  JoinRegistry = 2,  // the harness publishes a registry first; the driver joins it
+};
+
+struct HarnessContext {
+  EFI_HANDLE ImageHandle;
+  EFI_SYSTEM_TABLE *SystemTable;
+  EFI_BOOT_SERVICES *BootServices;
+  Scenario ActiveScenario;
+
+  EFI_STATUS LoadStatus;
+  EFI_STATUS StartStatus;
+  EFI_HANDLE DriverHandle;
+  ErrorLogProtocol *ErrorLog;  // NULL when it cannot be located
+
+  // Installed before the driver starts: log type 1, and one that answers
+  // "EFI_NOT_FOUND" to every type and so must never receive a record.
+  RecordingLogger *SelLogger;
+  RecordingLogger *SilentLogger;
+  // Log type 0, installed after the driver has started (InstallDescriptorLogger).
+  RecordingLogger *DescriptorLogger;
+  bool DescriptorLoggerInstalled;
+
+  // The registry the harness published before the driver started, in the
+  // JoinRegistry scenario; NULL otherwise.
+  void *OwnHeapRegistry;
+};
+
+EFI_STATUS InstallLogger(HarnessContext &Context, RecordingLogger *Logger);
+// Installs the log-type-0 logger once; the driver's notification records it.
+void InstallDescriptorLogger(HarnessContext &Context);
+// Forgets what every logger received so far.
+void ClearLoggers(HarnessContext &Context);

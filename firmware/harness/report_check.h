@@ -1,0 +1,42 @@
+// Shared by the groups that report errors: input records built from a list
+// of (offset, width, value) fields over a filler pattern, and the check of
+// what each logger received for one report.
+#pragma once
+
+#include "firmware/harness/harness_context.h"
+
+inline constexpr UINTN ReportRecordSize = 0x100;
+// Bytes no field sets: a builder reading the wrong offset shows up as 0xEE.
+inline constexpr UINT8 ReportFiller = 0xEE;
+
+struct RecordField {
+  UINT16 Offset;
+  UINT8 Width;  // 1, 2, 4 or 8 bytes, little-endian
+  UINT64 Value;
+};
+
+inline constexpr UINTN MaxRecordFields = 12;
+
+struct RecordFields {
+  UINTN Count;
+  RecordField Fields[MaxRecordFields];
+};
+
+void BuildReportRecord(UINT8 *Record, const RecordFields &Fields);
+
+// What a report must deliver. An empty descriptor or SEL means "no write".
+struct ExpectedRecords {
+  UINT8 DescriptorLength;  // 0: no descriptor write; else the DataSize (3 or 4)
+  UINT8 Descriptor[4];
+  bool HasSel;
+  UINT8 Sel[16];
+};
+
+// Checks the entry's status and every logger's writes against Expected:
+// bytes, log type, Alert FALSE, DataSize, a RecordId address, one shared
+// buffer for both phases, and nothing at all for the silent logger.
+void CheckReport(HarnessContext &Context, const CHAR8 *CaseName, EFI_STATUS EntryStatus,
+                 const ExpectedRecords &Expected);
+
+// "Case/Aspect" into Buffer.
+const CHAR8 *JoinName(CHAR8 *Buffer, UINTN Size, const CHAR8 *Case, const CHAR8 *Aspect);
