@@ -15,9 +15,11 @@ struct CheckGroup {
 };
 
 void RunStartupChecks(HarnessContext &Context);
+void RunDispatchChecks(HarnessContext &Context);
 
 constexpr UINT32 InScenario(Scenario S) { return static_cast<UINT32>(S); }
 
 inline constexpr CheckGroup CheckGroups[] = {
     {"start-up", InScenario(Scenario::Standard) | InScenario(Scenario::JoinRegistry), nullptr, RunStartupChecks},
+    {"dispatch", InScenario(Scenario::Standard), nullptr, RunDispatchChecks},
 };
