@@ -16,10 +16,16 @@ struct CheckGroup {
 
 void RunStartupChecks(HarnessContext &Context);
 void RunDispatchChecks(HarnessContext &Context);
+void RunHeapRegistryChecks(HarnessContext &Context);
+void PrepareHeapRegistryJoin(HarnessContext &Context);
+void RunHeapRegistryJoinChecks(HarnessContext &Context);
 
 constexpr UINT32 InScenario(Scenario S) { return static_cast<UINT32>(S); }
 
 inline constexpr CheckGroup CheckGroups[] = {
     {"start-up", InScenario(Scenario::Standard) | InScenario(Scenario::JoinRegistry), nullptr, RunStartupChecks},
     {"dispatch", InScenario(Scenario::Standard), nullptr, RunDispatchChecks},
+    {"heap-buffer-registry", InScenario(Scenario::Standard), nullptr, RunHeapRegistryChecks},
+    {"heap-buffer-registry-join", InScenario(Scenario::JoinRegistry), PrepareHeapRegistryJoin,
+     RunHeapRegistryJoinChecks},
 };
