@@ -1,0 +1,104 @@
+#include "translate/mca_ecc_classification.h"
+
+#include "mca_error_record.h"
+#include "translate/mca_ecc_symbol_size.h"
+#include "translate/record_formats.h"
+
+namespace {
+
+// Which syndrome bits belong to the symbol: the first row of the symbol size
+// that lists the symbol decides. A mask of 0 means single-bit at once.
+struct EccSymbolMaskRow {
+  UINT32 SymbolSize;
+  UINT8 FirstSymbol;
+  UINT8 LastSymbol;
+  UINT8 OtherSymbol;  // also listed
+  UINT32 Mask;
+};
+
+inline constexpr UINT8 AnySymbolFirst = 0x00;
+inline constexpr UINT8 AnySymbolLast = 0xFF;
+
+constexpr EccSymbolMaskRow DefaultMaskRows[] = {
+    {8, 0x00, 0x07, 0x11, 0x000000FF},
+    {8, 0x08, 0x0E, 0x12, 0x0000FF00},
+    {8, AnySymbolFirst, AnySymbolLast, 0, 0},
+    {4, AnySymbolFirst, AnySymbolLast, 0, 0x0000000F},
+};
+
+constexpr EccSymbolMaskRow F17M3MaskRows[] = {
+    {16, 0x00, 0x0F, 0x1F, 0x0000FFFF},
+    {16, 0x10, 0x14, 0x20, 0xFFFF0000},
+    {16, AnySymbolFirst, AnySymbolLast, 0, 0x0000000F},
+    {8, 0x00, 0x07, 0x11, 0x000000FF},
+    {8, 0x08, 0x0E, 0x12, 0x0000FF00},
+    {8, AnySymbolFirst, AnySymbolLast, 0, 0},
+    {4, AnySymbolFirst, AnySymbolLast, 0, 0x0000000F},
+};
+
+inline constexpr UINT32 FallbackMask = 0x0000000F;
+
+template <UINTN RowCount>
+UINT32 SymbolMask(const EccSymbolMaskRow (&Rows)[RowCount], UINT32 Size, UINT8 Symbol) {
+  for (const EccSymbolMaskRow &Row : Rows) {
+    if (Row.SymbolSize == Size &&
+        ((Symbol >= Row.FirstSymbol && Symbol <= Row.LastSymbol) || Symbol == Row.OtherSymbol)) {
+      return Row.Mask;
+    }
+  }
+  return FallbackMask;
+}
+
+UINT8 MultiBitUnderMask(UINT32 Mask, UINT32 Syndrome) {
+  if (Mask == 0) {
+    return 0;
+  }
+  UINT32 Bits = Syndrome & Mask;
+  UINT32 SetBits = 0;
+  for (; Bits != 0; Bits &= Bits - 1) {
+    ++SetBits;
+  }
+  // Exactly one flipped bit is a single-bit error; none counts as multi-bit.
+  return SetBits == 1 ? 0 : 1;
+}
+
+inline constexpr UINT8 ValidSyndromeType = 2;
+
+// Syndrome type 2 with a non-zero length; anything else reads no hardware.
+bool EccSyndromeUsable(UINT64 McaSynd) {
+  return McaSyndSyndromeType(McaSynd) == ValidSyndromeType && McaSyndSyndromeLength(McaSynd) != 0;
+}
+
+// Bits 13:9 of MCA_SYND placed in bits 5:1.
+UINT8 EccSymbolOf(UINT64 McaSynd) { return static_cast<UINT8>((McaSyndErrorInformation(McaSynd) >> 8) & 0x3E); }
+
+using MultiBitTest = UINT8 (*)(UINT8 Symbol, UINT32 Syndrome);
+
+EccErrorClass Classify(UINT64 McaSynd, MultiBitTest IsMultiBit) {
+  if (!EccSyndromeUsable(McaSynd)) {
+    return EccClassNone;
+  }
+  return IsMultiBit(EccSymbolOf(McaSynd), McaSyndSyndrome(McaSynd)) == 1 ? EccClassMultiBit : EccClassSingleBit;
+}
+
+constexpr UINT8 EccClassEventTypes[] = {SmbiosEventParityMemory, SmbiosEventSingleBitEcc, SmbiosEventMultiBitEcc};
+
+}  // namespace
+
+UINT8 SmbiosEventTypeOfEccClass(EccErrorClass Class) {
+  return Class < sizeof(EccClassEventTypes) ? EccClassEventTypes[Class] : EccClassEventTypes[EccClassNone];
+}
+
+namespace VariantDefault {
+UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) {
+  return MultiBitUnderMask(SymbolMask(DefaultMaskRows, GetEccSymbolSize(), Symbol), Syndrome);
+}
+EccErrorClass ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, IsMultiBitEcc); }
+}  // namespace VariantDefault
+
+namespace VariantF17M3 {
+UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) {
+  return MultiBitUnderMask(SymbolMask(F17M3MaskRows, GetEccSymbolSize(), Symbol), Syndrome);
+}
+EccErrorClass ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, IsMultiBitEcc); }
+}  // namespace VariantF17M3

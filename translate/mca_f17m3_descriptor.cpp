@@ -1,0 +1,55 @@
+// VariantF17M3::BuildMcaDescriptor: the descriptor of one bank, for the
+// memory-controller banks and one Data Fabric case.
+#include "mca_error_record.h"
+#include "translate/mca_bank_match.h"
+#include "translate/mca_builders.h"
+#include "translate/mca_descriptor_encoding.h"
+#include "translate/mca_instance_index.h"
+
+namespace VariantF17M3 {
+
+namespace {
+
+struct McaDescriptorRow {
+  McaBankMatch Match;
+  bool Encoded;  // false: the kind has no encoding in this state, EFI_NOT_FOUND
+  McaDescriptorEncoding Encoding;
+};
+
+using enum McaBitTest;
+using enum McaExtTest;
+using enum McaSeverityRule;
+
+// The first matching row decides; a bank no row matches gives EFI_NOT_FOUND.
+constexpr McaDescriptorRow DescriptorRows[] = {
+    // Memory controller, whatever Val says: DRAM ECC, then address/command errors.
+    {{McaHardwareIdUmc, AnyMcaType, BitAny, ExtIs, 0, BitAny}, true, {true, 0, 0x00, None, false, 0x00, false}},
+    {{McaHardwareIdUmc, AnyMcaType, BitAny, ExtIs, 4, BitAny}, true, {false, SmbiosEventOem, 0x10, None, false, 0x01, false}},
+    {{McaHardwareIdUmc, AnyMcaType, BitAny, ExtIs, 5, BitAny}, true, {false, SmbiosEventOem, 0x20, None, false, 0x01, false}},
+    {{McaHardwareIdUmc, AnyMcaType, BitAny, ExtAny, 0, BitAny}, false, {}},
+    // Data Fabric, PIE unit.
+    {{McaHardwareIdDataFabric, 1, BitSet, ExtIs, 2, BitSet}, true, {false, SmbiosEventOem, 0x30, InfoLowBits, true, 0, true}},
+    {{McaHardwareIdDataFabric, 1, BitSet, ExtIs, 2, BitClear}, true, {false, SmbiosEventOem, 0x30, UcTwoElseOne, true, 0, false}},
+};
+
+}  // namespace
+
+EFI_STATUS BuildMcaDescriptor(const McaErrorRecord *Record, SmbiosEventDescriptor *Out, UINT8 BankIndex) {
+  if (Record == nullptr || Out == nullptr || BankIndex >= Record->BankCount) {
+    return EFI_INVALID_PARAMETER;
+  }
+  const McaBankEntry &Bank = *Record->F17M3Bank(BankIndex);
+  for (const McaDescriptorRow &Row : DescriptorRows) {
+    if (!McaBankMatches(Row.Match, Bank)) {
+      continue;
+    }
+    if (!Row.Encoded) {
+      return EFI_NOT_FOUND;
+    }
+    WriteMcaDescriptor(Row.Encoding, *Record, Bank, ClassifyEccError, Out);
+    return EFI_SUCCESS;
+  }
+  return EFI_NOT_FOUND;
+}
+
+}  // namespace VariantF17M3

@@ -1,0 +1,7 @@
+// Number of the lowest set bit of a 32-bit value.
+#pragma once
+
+#include "efi_base.h"
+
+// 0 to 31, or 0xFF when no bit is set.
+UINT8 LowestSetBitIndex32(UINT32 Value);
