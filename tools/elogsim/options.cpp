@@ -1,0 +1,191 @@
+#include "tools/elogsim/options.h"
+
+#include <string_view>
+
+#include "tools/elogsim/number_text.h"
+
+namespace elogsim {
+
+namespace {
+
+struct NamedValue {
+  std::string_view name;
+  int value;
+};
+
+constexpr NamedValue VariantNames[] = {
+    {"default", static_cast<int>(Variant::Default)},
+    {"f17m3", static_cast<int>(Variant::F17M3)},
+};
+
+constexpr NamedValue FormatNames[] = {
+    {"text", static_cast<int>(OutputFormat::Text)},
+    {"json", static_cast<int>(OutputFormat::Json)},
+};
+
+template <size_t N>
+bool LookUp(const NamedValue (&table)[N], std::string_view name, int &value) {
+  for (const NamedValue &row : table) {
+    if (row.name == name) {
+      value = row.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+// "none", or a comma-separated list of 32-bit values.
+std::string ParseEccNodes(std::string_view text, std::vector<uint32_t> &nodes) {
+  nodes.clear();
+  if (text == "none") return {};
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    const std::string_view item = text.substr(start, comma == std::string_view::npos ? std::string_view::npos
+                                                                                     : comma - start);
+    uint64_t value = 0;
+    switch (ParseNumberText(item, 32, value)) {
+      case NumberTextResult::Ok:
+        break;
+      case NumberTextResult::NotANumber:
+        return "--ecc-nodes: \"" + std::string(item) + "\" is not a decimal or 0x-hex number";
+      case NumberTextResult::TooLarge:
+        return "--ecc-nodes: " + std::string(item) + " does not fit in 32 bits";
+    }
+    nodes.push_back(static_cast<uint32_t>(value));
+    if (nodes.size() > MaxEccNodes) {
+      return "--ecc-nodes: more than " + std::to_string(MaxEccNodes) + " nodes (the node count register is 8 bits)";
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return {};
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
+  ParsedCommandLine result;
+  Options &o = result.options;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string &arg = args[i];
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (o.file) {
+        result.error = "more than one FILE given (\"" + *o.file + "\", \"" + arg + "\")";
+        return result;
+      }
+      o.file = arg;
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (arg == "--trace") {
+      o.trace = true;
+      continue;
+    }
+    // The options with a value take it as the next argument or after '='.
+    std::string name = arg;
+    std::string value;
+    bool haveValue = false;
+    if (const size_t eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      haveValue = true;
+    }
+    if (name != "--variant" && name != "--ecc-nodes" && name != "--format") {
+      result.error = "unknown option \"" + arg + "\"";
+      return result;
+    }
+    if (!haveValue) {
+      if (i + 1 >= args.size()) {
+        result.error = name + " needs a value";
+        return result;
+      }
+      value = args[++i];
+    }
+    int chosen = 0;
+    if (name == "--variant") {
+      if (!LookUp(VariantNames, value, chosen)) {
+        result.error = "--variant takes default or f17m3, not \"" + value + "\"";
+        return result;
+      }
+      o.variant = static_cast<Variant>(chosen);
+    } else if (name == "--format") {
+      if (!LookUp(FormatNames, value, chosen)) {
+        result.error = "--format takes text or json, not \"" + value + "\"";
+        return result;
+      }
+      o.format = static_cast<OutputFormat>(chosen);
+    } else {
+      result.error = ParseEccNodes(value, o.eccNodes);
+      if (!result.error.empty()) return result;
+    }
+  }
+  return result;
+}
+
+const char *HelpText() {
+  return R"(Usage: elogsim [--variant default|f17m3] [--ecc-nodes LIST|none] [--format text|json] [--trace] [FILE]
+
+Loads the error-log driver into the simulated platform with two event loggers
+(logger A: log type 0, SMBIOS event descriptors; logger B: log type 1, IPMI SEL
+records), then reads error reports, one JSON object per line, from FILE or from
+standard input ("-" also means standard input), calls the matching
+ErrorLogProtocol entry once per line on the one loaded driver, and shows what
+each logger received. What one report leaves in the driver's shared record
+buffer is visible to the next, as in firmware.
+
+Options:
+  --variant default|f17m3  what CPUID leaf 0x80000001 answers:
+                           default: EAX 0x00A00F11, EBX 0x40000000 (the default)
+                           f17m3:   EAX 0x00830F10, EBX 0x40000000
+  --ecc-nodes LIST|none    the Data Fabric nodes: a comma-separated list of
+                           memory-controller ECC control values (SMN 0x5014C),
+                           one per node, decimal or 0x-hex; "none" for no node.
+                           Default: one node with 0x480
+  --format text|json       text (the default): each record in hex and decoded;
+                           json: one object per report line:
+                           {"line":N,"kind":"K","smbios":HEX|null,"sel":HEX|null}
+  --trace                  also show the debug-print lines of each report
+                           (json: a "debug" array in each object)
+  --help                   this text
+
+Input: one JSON object per line. Blank lines and lines starting with # are
+skipped (they still count as lines). "kind" is one of mca, pcie, memtest,
+oem40, oem50, oem60. A number is a non-negative JSON integer or a string of
+decimal digits or of 0x and hex digits; a field left out is 0. "null":true
+passes a NULL record pointer.
+  mca:     socket, die (u8); banks: [{number, status, addr, ipid, synd} (u64)];
+           f17m3 layout: bank_count (u8, default the number of banks given),
+           bank_index (u8); default layout: at most 23 banks.
+           location: {socket, channel} (u8) or null; dimm: u8 or null
+  pcie:    severity (u32), bus, device, function (u8)
+  memtest: socket, channel, dimm (u16)
+  oem40:   no fields
+  oem50:   error_word (u32)
+  oem60:   severity (u32), flags (u32), error_id (u8)
+
+Examples, one per kind:
+  {"kind":"mca","socket":1,"die":1,"banks":[{"number":16,"status":"0x8000000000000000","synd":"0x0000000302040300"}]}
+  {"kind":"pcie","severity":0,"bus":"0x12","device":3,"function":1}
+  {"kind":"memtest","socket":1,"channel":5,"dimm":1}
+  {"kind":"oem40"}
+  {"kind":"oem50","error_word":"0x00FC0000"}
+  {"kind":"oem60","severity":1,"flags":4,"error_id":"0x33"}
+
+A line that is not a report (not a JSON object, unknown kind or field, a value
+that is not an integer or does not fit its field, too many banks) is reported
+as "elogsim: line N: REASON" on standard error and in the output, and is not
+passed to the driver. Exit status: 0 when every line was processed, 1 when a
+line was bad, 2 for a bad command line or a FILE that cannot be read.
+)";
+}
+
+}  // namespace elogsim
