@@ -31,6 +31,7 @@ std::string DriverSession::Start(Variant variant, const std::vector<uint32_t> &e
     if (row.variant == variant) machine.SetCpuid(ExtendedSignatureLeaf, row.eax, row.ebx, 0, 0);
   }
   sim::DataFabricModel::Install(eccNodes);
+  sim::Firmware::Get().AddConfigurationTable(HobListGuid, hobs_.Finish());
 
   debugPrint_.Install();
   // Logger A serves log type 0; logger B refuses type 0 and serves type 1.

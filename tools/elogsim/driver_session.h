@@ -10,6 +10,7 @@
 
 #include "error_log_protocol.h"
 #include "sim/debug_print_peer.h"
+#include "sim/hob_list_builder.h"
 #include "sim/recording_logger.h"
 #include "tools/elogsim/options.h"
 #include "tools/elogsim/record_encoder.h"
@@ -31,7 +32,8 @@ class DriverSession {
   DriverSession(const DriverSession &) = delete;
   DriverSession &operator=(const DriverSession &) = delete;
 
-  // Builds the platform (CPUID of the variant, Data Fabric nodes), installs
+  // Builds the platform (CPUID of the variant, Data Fabric nodes, a HOB list
+  // in the configuration table), installs
   // the peers, loads the driver and locates ErrorLogProtocol by its GUID.
   // Returns an empty string on success, else what went wrong.
   std::string Start(Variant variant, const std::vector<uint32_t> &eccNodes);
@@ -43,6 +45,7 @@ class DriverSession {
   sim::RecordingLogger loggerA_;  // log type 0: SMBIOS event descriptors
   sim::RecordingLogger loggerB_;  // log type 1: SEL records
   sim::DebugPrintPeer debugPrint_;
+  sim::HobListBuilder hobs_;  // the hand-off table alone, as firmware passes it
   ErrorLogProtocol *protocol_ = nullptr;
 };
 
