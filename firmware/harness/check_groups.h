@@ -16,6 +16,7 @@ struct CheckGroup {
 
 void RunStartupChecks(HarnessContext &Context);
 void RunDispatchChecks(HarnessContext &Context);
+void RunMcaChecks(HarnessContext &Context);
 void RunHeapRegistryChecks(HarnessContext &Context);
 void PrepareHeapRegistryJoin(HarnessContext &Context);
 void RunHeapRegistryJoinChecks(HarnessContext &Context);
@@ -25,6 +26,7 @@ constexpr UINT32 InScenario(Scenario S) { return static_cast<UINT32>(S); }
 inline constexpr CheckGroup CheckGroups[] = {
     {"start-up", InScenario(Scenario::Standard) | InScenario(Scenario::JoinRegistry), nullptr, RunStartupChecks},
     {"dispatch", InScenario(Scenario::Standard), nullptr, RunDispatchChecks},
+    {"mca", InScenario(Scenario::Standard), nullptr, RunMcaChecks},
     {"heap-buffer-registry", InScenario(Scenario::Standard), nullptr, RunHeapRegistryChecks},
     {"heap-buffer-registry-join", InScenario(Scenario::JoinRegistry), PrepareHeapRegistryJoin,
      RunHeapRegistryJoinChecks},

@@ -12,6 +12,44 @@ void BuildReportRecord(UINT8 *Record, const RecordFields &Fields) {
   }
 }
 
+namespace {
+constexpr UINTN McaBanksOffset = 0x10;
+constexpr UINTN McaBankSize = 80;
+constexpr UINTN McaBankSlots = 23;
+constexpr UINTN McaSocketOffset = 0x08;
+constexpr UINTN McaDieOffset = 0x0A;
+constexpr UINTN BankNumberOffset = 0x00;
+constexpr UINTN BankStatusOffset = 0x08;
+constexpr UINTN BankSyndOffset = 0x30;
+}  // namespace
+
+void BuildMcaReportRecord(UINT8 *Record, UINT8 Socket, UINT8 Die, const McaBankFill *Banks, UINTN BankCount) {
+  // Unread bytes carry the filler; every entry's status is 0 (no error)
+  // unless a bank fills it.
+  for (UINTN I = 0; I < McaRecordSize; ++I) Record[I] = ReportFiller;
+  for (UINTN Slot = 0; Slot < McaBankSlots; ++Slot) {
+    for (UINTN B = 0; B < 8; ++B) Record[McaBanksOffset + Slot * McaBankSize + BankStatusOffset + B] = 0;
+  }
+  Record[McaSocketOffset] = Socket;
+  Record[McaDieOffset] = Die;
+  for (UINTN I = 0; I < BankCount; ++I) {
+    UINT8 *Entry = Record + McaBanksOffset + Banks[I].Slot * McaBankSize;
+    for (UINTN B = 0; B < 8; ++B) {
+      Entry[BankNumberOffset + B] = static_cast<UINT8>(Banks[I].BankNumber >> (8 * B));
+      Entry[BankStatusOffset + B] = static_cast<UINT8>(Banks[I].Status >> (8 * B));
+      Entry[BankSyndOffset + B] = static_cast<UINT8>(Banks[I].Synd >> (8 * B));
+    }
+  }
+}
+
+EFI_STATUS ReportMca(HarnessContext &Context, const UINT8 *Record) {
+  static constexpr UINT8 DimmSelector = 7;
+  static constexpr UINT8 Location[16] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+                                         0x03, 0xEE, 0x06, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+  return Context.ErrorLog->LogMcaError(reinterpret_cast<const McaErrorRecord *>(Record), &DimmSelector,
+                                       reinterpret_cast<const McaLocation *>(Location), 5);
+}
+
 const CHAR8 *JoinName(CHAR8 *Buffer, UINTN Size, const CHAR8 *Case, const CHAR8 *Aspect) {
   UINTN N = 0;
   for (const CHAR8 *P = Case; *P != '\0' && N + 1 < Size; ++P) Buffer[N++] = *P;

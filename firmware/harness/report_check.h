@@ -24,6 +24,26 @@ struct RecordFields {
 
 void BuildReportRecord(UINT8 *Record, const RecordFields &Fields);
 
+// Machine-check records in the default variant's layout: 23 entries of 80
+// bytes from offset 0x10; an entry whose status is 0 holds no error.
+inline constexpr UINTN McaRecordSize = 0x740;
+inline constexpr UINT64 McaVal = 1ULL << 63;
+inline constexpr UINT64 McaUc = 1ULL << 61;
+inline constexpr UINT64 McaDeferred = 1ULL << 44;
+constexpr UINT64 McaExt(UINT64 Code) { return Code << 16; }
+
+struct McaBankFill {
+  UINT8 Slot;
+  UINT64 BankNumber;
+  UINT64 Status;
+  UINT64 Synd;
+};
+
+void BuildMcaReportRecord(UINT8 *Record, UINT8 Socket, UINT8 Die, const McaBankFill *Banks, UINTN BankCount);
+// LogMcaError with the record; the DIMM selector, location and bank index
+// carry values that would change the records if the default variant read them.
+EFI_STATUS ReportMca(HarnessContext &Context, const UINT8 *Record);
+
 // What a report must deliver. An empty descriptor or SEL means "no write".
 struct ExpectedRecords {
   UINT8 DescriptorLength;  // 0: no descriptor write; else the DataSize (3 or 4)
