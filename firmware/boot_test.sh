@@ -3,9 +3,10 @@
 # per scenario, and checks what it printed on the debug console.
 #
 #   boot_test.sh --harness ErrorLogHarness.efi --work DIR [--timeout SECONDS]
-#                [--cpu MODEL] [SCENARIO...]
+#                [--cpu MODEL] [--qemu-arg ARG]... [SCENARIO...]
 #
-# Scenarios: standard (default), join-registry. Each boot gets a fresh ESP
+# Scenarios: standard (default), join-registry, bmc (needs a BMC behind
+# isa-ipmi-kcs, given with --qemu-arg; see bmc_boot_test.sh). Each boot gets a fresh ESP
 # directory under DIR. The test fails on any failed check, on a missing or
 # malformed summary line, on a timeout, on a QEMU that exits without the
 # harness finishing, and when QEMU or OVMF is missing. QEMU is always ended
@@ -17,6 +18,7 @@ work=""
 timeout_s=180
 cpu="EPYC-Rome"
 scenarios=()
+qemu_extra=()
 
 die() {
   echo "boot_test: FAIL: $*" >&2
@@ -29,6 +31,7 @@ while [ $# -gt 0 ]; do
     --work) work="$2"; shift 2 ;;
     --timeout) timeout_s="$2"; shift 2 ;;
     --cpu) cpu="$2"; shift 2 ;;
+    --qemu-arg) qemu_extra+=("$2"); shift 2 ;;
     -*) die "unknown option $1" ;;
     *) scenarios+=("$1"); shift ;;
   esac
@@ -75,7 +78,7 @@ boot_scenario() {
     -drive "file=fat:rw:$dir/esp,format=raw" \
     -debugcon "file:$log" -fw_cfg "name=opt/errorlog/scenario,string=$scenario" \
     -display none -monitor none -serial none -net none -no-reboot \
-    >"$dir/qemu.out" 2>&1 &
+    "${qemu_extra[@]}" >"$dir/qemu.out" 2>&1 &
   qemu_pid=$!
 
   local waited=0 timed_out=0

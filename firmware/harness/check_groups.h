@@ -17,6 +17,7 @@ struct CheckGroup {
 void RunStartupChecks(HarnessContext &Context);
 void RunDispatchChecks(HarnessContext &Context);
 void RunMcaChecks(HarnessContext &Context);
+void RunBmcChecks(HarnessContext &Context);
 void RunHeapRegistryChecks(HarnessContext &Context);
 void PrepareHeapRegistryJoin(HarnessContext &Context);
 void RunHeapRegistryJoinChecks(HarnessContext &Context);
@@ -24,10 +25,12 @@ void RunHeapRegistryJoinChecks(HarnessContext &Context);
 constexpr UINT32 InScenario(Scenario S) { return static_cast<UINT32>(S); }
 
 inline constexpr CheckGroup CheckGroups[] = {
-    {"start-up", InScenario(Scenario::Standard) | InScenario(Scenario::JoinRegistry), nullptr, RunStartupChecks},
+    {"start-up", InScenario(Scenario::Standard) | InScenario(Scenario::JoinRegistry) | InScenario(Scenario::Bmc),
+     nullptr, RunStartupChecks},
     {"dispatch", InScenario(Scenario::Standard), nullptr, RunDispatchChecks},
     {"mca", InScenario(Scenario::Standard), nullptr, RunMcaChecks},
     {"heap-buffer-registry", InScenario(Scenario::Standard), nullptr, RunHeapRegistryChecks},
     {"heap-buffer-registry-join", InScenario(Scenario::JoinRegistry), PrepareHeapRegistryJoin,
      RunHeapRegistryJoinChecks},
+    {"bmc", InScenario(Scenario::Bmc), nullptr, RunBmcChecks},
 };

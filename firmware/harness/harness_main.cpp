@@ -26,6 +26,7 @@ struct ScenarioName {
 constexpr ScenarioName ScenarioNames[] = {
     {"standard", Scenario::Standard},
     {"join-registry", Scenario::JoinRegistry},
+    {"bmc", Scenario::Bmc},
 };
 
 const CHAR8 *NameOf(Scenario Value) {

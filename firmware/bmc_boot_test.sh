@@ -1,0 +1,204 @@
+#!/bin/bash
+# End to end with a BMC simulator: starts ipmi_sim on free loopback ports with
+# a fresh state directory, boots the harness in its bmc scenario with QEMU's
+# KCS interface connected to the simulator, then reads the SEL back with
+# ipmitool over the LAN channel and compares every record with what the
+# harness sent.
+#
+#   bmc_boot_test.sh --harness ErrorLogHarness.efi --work DIR [--timeout SECONDS]
+#
+# Fails with a message when a tool is missing or no ports can be had. Every
+# process it starts is ended by its own process id, on every path.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+harness=""
+work=""
+timeout_s=240
+
+die() {
+  echo "bmc_boot_test: FAIL: $*" >&2
+  exit 1
+}
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --harness) harness="$2"; shift 2 ;;
+    --work) work="$2"; shift 2 ;;
+    --timeout) timeout_s="$2"; shift 2 ;;
+    *) die "unknown argument $1" ;;
+  esac
+done
+[ -n "$harness" ] && [ -f "$harness" ] || die "harness image not found: '${harness}'"
+[ -n "$work" ] || die "no --work directory given"
+
+command -v qemu-system-x86_64 >/dev/null || die "qemu-system-x86_64 not found (Debian package qemu-system-x86)"
+command -v ipmi_sim >/dev/null || die "ipmi_sim not found (Debian package openipmi)"
+command -v ipmitool >/dev/null || die "ipmitool not found (Debian package ipmitool)"
+
+sim_pid=""
+stop_sim() {
+  if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
+    kill "$sim_pid" 2>/dev/null
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+      kill -0 "$sim_pid" 2>/dev/null || break
+      sleep 0.2
+    done
+    kill -9 "$sim_pid" 2>/dev/null
+  fi
+  [ -n "$sim_pid" ] && wait "$sim_pid" 2>/dev/null
+  sim_pid=""
+}
+trap stop_sim EXIT
+trap 'stop_sim; exit 130' INT TERM
+
+# A port is taken when any local TCP or UDP socket (v4 or v6) is bound to it.
+port_in_use() {
+  local hex
+  hex=$(printf '%04X' "$1")
+  cat /proc/net/tcp /proc/net/tcp6 /proc/net/udp /proc/net/udp6 2>/dev/null |
+    awk -v p=":$hex" 'NR > 1 && substr($2, length($2) - 4) == p { found = 1 } END { exit !found }'
+}
+
+tcp_listening() {
+  local hex
+  hex=$(printf '%04X' "$1")
+  cat /proc/net/tcp 2>/dev/null |
+    awk -v p=":$hex" 'NR > 1 && substr($2, length($2) - 4) == p && $4 == "0A" { found = 1 } END { exit !found }'
+}
+
+free_port() {
+  local port
+  for _ in $(seq 1 200); do
+    port=$((20000 + RANDOM % 40000))
+    if ! port_in_use "$port" && [ "$port" != "${1:-}" ]; then
+      echo "$port"
+      return 0
+    fi
+  done
+  return 1
+}
+
+bmc="$work/bmc"
+rm -rf "$bmc"
+mkdir -p "$bmc" || die "cannot create $bmc"
+
+# Starts the simulator; retried with other ports when it cannot bind.
+started=0
+for attempt in 1 2 3; do
+  lan_port=$(free_port) || die "no free loopback port for the BMC's LAN channel"
+  vm_port=$(free_port "$lan_port") || die "no free loopback port for the BMC's VM channel"
+  rm -rf "$bmc/state"
+  mkdir -p "$bmc/state"
+  cat >"$bmc/lan.conf" <<EOF
+name "simbmc"
+set_working_mc 0x20
+  startlan 1
+    addr 127.0.0.1 $lan_port
+    priv_limit admin
+    allowed_auths_callback none md2 md5 straight
+    allowed_auths_user none md2 md5 straight
+    allowed_auths_operator none md2 md5 straight
+    allowed_auths_admin none md2 md5 straight
+    guid a123456789abcdefa123456789abcdef
+  endlan
+  user 2 true "ipmiusr" "test" admin 10 none md2 md5 straight
+serial 15 127.0.0.1 $vm_port codec VM
+EOF
+  cat >"$bmc/sim.emu" <<'EOF'
+mc_setbmc 0x20
+mc_add 0x20 0 no-device-sdrs 0x23 9 8 0x9f 0x1291 0xf02 persist_sdr
+sel_enable 0x20 1000 0x0a
+mc_enable 0x20
+EOF
+  ipmi_sim -c "$bmc/lan.conf" -f "$bmc/sim.emu" -s "$bmc/state" -n </dev/null >"$bmc/ipmi_sim.log" 2>&1 &
+  sim_pid=$!
+  for _ in $(seq 1 100); do
+    if tcp_listening "$vm_port"; then started=1; break; fi
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ "$started" -eq 1 ] && break
+  echo "bmc_boot_test: ipmi_sim did not come up on ports $lan_port/$vm_port (attempt $attempt):" >&2
+  cat "$bmc/ipmi_sim.log" >&2
+  stop_sim
+done
+[ "$started" -eq 1 ] || die "ipmi_sim could not be started on free loopback ports"
+echo "== bmc_boot_test: ipmi_sim pid $sim_pid, LAN 127.0.0.1:$lan_port, VM 127.0.0.1:$vm_port"
+
+bash "$here/boot_test.sh" --harness "$harness" --work "$bmc" --timeout "$timeout_s" \
+  --qemu-arg -chardev --qemu-arg "socket,id=ipmi0,host=127.0.0.1,port=$vm_port,reconnect=10" \
+  --qemu-arg -device --qemu-arg "ipmi-bmc-extern,chardev=ipmi0,id=bmc0" \
+  --qemu-arg -device --qemu-arg "isa-ipmi-kcs,bmc=bmc0,irq=5" \
+  bmc || die "the harness's bmc boot failed"
+
+log="$bmc/bmc/debugcon.log"
+ipmi=(ipmitool -I lan -H 127.0.0.1 -p "$lan_port" -U ipmiusr -P test)
+
+echo "== ipmitool sel elist"
+"${ipmi[@]}" sel elist 2>"$bmc/elist.err" | tee "$bmc/elist.txt" || die "ipmitool sel elist failed: $(cat "$bmc/elist.err")"
+"${ipmi[@]}" sel list -v >"$bmc/list-v.txt" 2>"$bmc/list-v.err" || die "ipmitool sel list -v failed: $(cat "$bmc/list-v.err")"
+
+# What the harness sent, one line of 16 hex bytes per record, in order.
+grep -E '^SEL-SENT id [0-9a-f]{4}:' "$log" | sed -E 's/^SEL-SENT id [0-9a-f]{4}://' >"$bmc/sent.txt"
+# What the BMC holds: sensor type, event data and description per record.
+awk -F' *: ' '
+  /^SEL Record ID/ { if (n++) print rec; rec = "" }
+  /^ Sensor Type/ { st = $2 }
+  /^ Event Data/ { ed = $2 }
+  /^ Description/ { rec = st "|" ed "|" $2 }
+  END { if (n) print rec }
+' "$bmc/list-v.txt" >"$bmc/read.txt"
+
+# The decoding a reader of the SEL must see for each sensor type and event
+# offset the driver produces (ipmitool names no OEM sensor type 0xC0).
+expected_decoding() {
+  case "$1/$2" in
+    0c/0) echo "Memory|Correctable ECC" ;;
+    0c/1) echo "Memory|Uncorrectable ECC" ;;
+    13/4) echo "Critical Interrupt|PCI PERR" ;;
+    13/5) echo "Critical Interrupt|PCI SERR" ;;
+    c0/1 | c0/2) echo "Unknown|" ;;
+    *) echo "?|?" ;;
+  esac
+}
+
+sent_count=$(wc -l <"$bmc/sent.txt")
+read_count=$(wc -l <"$bmc/read.txt")
+passed=0
+failed=0
+check() {
+  if [ "$2" = "$3" ]; then
+    passed=$((passed + 1))
+    echo "PASS $1"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $1: got '$2', expected '$3'"
+  fi
+}
+
+check "records-sent" "$([ "$sent_count" -gt 0 ] && echo yes || echo no)" "yes"
+check "records-read-back" "$read_count" "$sent_count"
+declare -A seen=()
+i=0
+while read -r -a bytes; do
+  i=$((i + 1))
+  rec=$(sed -n "${i}p" "$bmc/read.txt")
+  IFS='|' read -r sensor data description <<<"$rec"
+  sensor_type=${bytes[10]}
+  offset=$(printf '%x' $((0x${bytes[13]} & 0xf)))
+  seen["$sensor_type/$offset"]=1
+  want=$(expected_decoding "$sensor_type" "$offset")
+  check "record-$i-sensor-type" "$sensor" "${want%%|*}"
+  check "record-$i-description" "$description" "${want#*|}"
+  check "record-$i-event-data" "$data" "${bytes[13]}${bytes[14]}${bytes[15]}"
+done <"$bmc/sent.txt"
+
+# Every sensor type and offset of the default variant reached the BMC.
+for key in 0c/0 0c/1 13/4 13/5 c0/1 c0/2; do
+  check "covers-$key" "${seen[$key]:-0}" "1"
+done
+
+echo "bmc: $passed passed, $failed failed"
+[ "$failed" -eq 0 ] || exit 1
+exit 0

@@ -1,0 +1,116 @@
+// End to end with a BMC: in the bmc scenario the log-type-1 logger sends
+// every SEL record it receives to the BMC with Add SEL Entry over KCS, and
+// the log-type-0 logger prints every descriptor as a hex line. The reports
+// cover every sensor type and event offset the default variant produces:
+// memory correctable and uncorrectable ECC, memory address/command, the Data
+// Fabric OEM codes, PCI PERR and SERR. The host side reads the BMC's SEL
+// back with ipmitool and compares it with the "SEL-SENT" lines printed here.
+#include "firmware/harness/check.h"
+#include "firmware/harness/check_groups.h"
+#include "firmware/harness/console.h"
+#include "firmware/harness/kcs_interface.h"
+#include "firmware/harness/report_check.h"
+
+namespace {
+
+constinit EFI_BOOT_SERVICES *KcsBootServices = nullptr;
+constinit UINTN SelForwarded = 0;
+
+void PrintHexLine(const CHAR8 *Label, const UINT8 *Bytes, UINTN Length) {
+  ConsoleWrite(Label);
+  for (UINTN I = 0; I < Length; ++I) ConsolePrint(" %02x", Bytes[I]);
+  ConsoleWrite("\n");
+}
+
+void ForwardToBmc(const LoggedWrite &Write) {
+  UINT16 RecordId = 0;
+  const CHAR8 *FailedStep = nullptr;
+  const EFI_STATUS Status = KcsAddSelEntry(KcsBootServices, Write.Bytes, &RecordId, &FailedStep);
+  if (!CheckStatus("bmc/add-sel-entry", Status, EFI_SUCCESS)) {
+    ConsolePrint("     KCS transfer failed at: %a\n", FailedStep != nullptr ? FailedStep : "?");
+    return;
+  }
+  ++SelForwarded;
+  ConsolePrint("SEL-SENT id %04x:", RecordId);
+  PrintHexLine("", Write.Bytes, 16);
+}
+
+void PrintDescriptor(const LoggedWrite &Write) { PrintHexLine("descriptor:", Write.Bytes, Write.CopiedLength); }
+
+enum class BmcReport : UINT8 { Pcie, Mca, MemTest, Oem60 };
+
+struct BmcCase {
+  const CHAR8 *Name;
+  BmcReport Kind;
+  RecordFields Fields;     // PCIe, memory-test and OEM-60 records
+  UINT8 Socket;            // MCA records
+  UINT8 Die;
+  McaBankFill Bank;
+  UINTN SelRecords;        // SEL records the report must produce
+};
+
+constexpr UINT16 PcieSeverity = 0x10;
+constexpr UINT16 PcieFunction = 0x5F;
+constexpr UINT16 PcieDevice = 0x60;
+constexpr UINT16 PcieBus = 0x63;
+
+constexpr BmcCase BmcCases[] = {
+    {"memory-correctable-ecc", BmcReport::Mca, {}, 1, 1, {0, 16, McaVal, 0x0000000102040300}, 1},
+    {"memory-uncorrectable-ecc", BmcReport::Mca, {}, 1, 1, {0, 15, McaVal | McaUc, 0x0000000302040300}, 1},
+    {"memory-address-command-correctable", BmcReport::Mca, {}, 0, 2, {0, 15, McaVal | McaExt(4), 0}, 1},
+    {"memory-address-command-deferred", BmcReport::Mca, {}, 1, 3, {3, 16, McaVal | McaDeferred | McaExt(5), 0}, 1},
+    {"data-fabric-offset-2", BmcReport::Mca, {}, 1, 1, {2, 22, McaVal | McaExt(2), 0x0E}, 1},
+    {"data-fabric-offset-1", BmcReport::Mca, {}, 0, 0, {7, 22, McaVal | McaExt(2), 0x05}, 1},
+    {"pci-serr", BmcReport::Pcie, {4, {{PcieSeverity, 4, 0}, {PcieBus, 1, 0x12}, {PcieDevice, 1, 3}, {PcieFunction, 1, 1}}},
+     0, 0, {}, 1},
+    {"pci-perr", BmcReport::Pcie, {4, {{PcieSeverity, 4, 2}, {PcieBus, 1, 0x40}, {PcieDevice, 1, 2}, {PcieFunction, 1, 0}}},
+     0, 0, {}, 1},
+    // No SEL form in the default variant: nothing may reach the BMC.
+    {"memory-test-no-sel", BmcReport::MemTest, {0, {}}, 0, 0, {}, 0},
+    {"oem60-no-sel", BmcReport::Oem60, {0, {}}, 0, 0, {}, 0},
+};
+
+EFI_STATUS Report(HarnessContext &Context, const BmcCase &Case) {
+  if (Case.Kind == BmcReport::Mca) {
+    UINT8 Record[McaRecordSize];
+    BuildMcaReportRecord(Record, Case.Socket, Case.Die, &Case.Bank, 1);
+    return ReportMca(Context, Record);
+  }
+  UINT8 Record[ReportRecordSize];
+  BuildReportRecord(Record, Case.Fields);
+  switch (Case.Kind) {
+    case BmcReport::Pcie: return Context.ErrorLog->LogPcieError(reinterpret_cast<const PcieErrorRecord *>(Record));
+    case BmcReport::MemTest:
+      return Context.ErrorLog->LogMemTestError(reinterpret_cast<const MemTestErrorRecord *>(Record));
+    case BmcReport::Oem60: return Context.ErrorLog->LogOem60Error(reinterpret_cast<const Oem60ErrorRecord *>(Record));
+    case BmcReport::Mca: break;
+  }
+  return EFI_UNSUPPORTED;
+}
+
+}  // namespace
+
+void RunBmcChecks(HarnessContext &Context) {
+  if (!Check("bmc/error-log-protocol-available", Context.ErrorLog != nullptr)) return;
+  KcsBootServices = Context.BootServices;
+  Context.SelLogger->Forward = ForwardToBmc;
+  Context.DescriptorLogger->Forward = PrintDescriptor;
+  InstallDescriptorLogger(Context);
+
+  UINTN Expected = 0;
+  CHAR8 Name[96];
+  for (const BmcCase &Case : BmcCases) {
+    ClearLoggers(Context);
+    const UINTN Before = SelForwarded;
+    ConsolePrint("report %a\n", Case.Name);
+    CheckStatus(JoinName(Name, sizeof(Name), Case.Name, "entry-returns-success"), Report(Context, Case), EFI_SUCCESS);
+    CheckValue(JoinName(Name, sizeof(Name), Case.Name, "sel-records-sent-to-bmc"), SelForwarded - Before,
+               Case.SelRecords);
+    Expected += Case.SelRecords;
+  }
+  ClearLoggers(Context);
+  Context.SelLogger->Forward = nullptr;
+  Context.DescriptorLogger->Forward = nullptr;
+  CheckValue("bmc/sel-records-sent-in-all", SelForwarded, Expected);
+  ConsolePrint("SEL-SENT-COUNT %u\n", SelForwarded);
+}
