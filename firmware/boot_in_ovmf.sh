@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds the firmware image and the harness, and boots them in OVMF under
 # QEMU, printing what the harness wrote to the debug console.
-#   firmware/boot_in_ovmf.sh [SCENARIO...]   standard and join-registry boots
+#   firmware/boot_in_ovmf.sh [SCENARIO...]   standard (the default), join-registry
 #   firmware/boot_in_ovmf.sh --bmc           the bmc boot behind ipmi_sim, then
 #                                            ipmitool's sel elist of what the
 #                                            driver logged
