@@ -1,0 +1,92 @@
+#include "bench/firmware_figures.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace bench {
+
+long long FileSize(const std::string &path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
+const StackFrame *StackUsage::Largest() const {
+  const StackFrame *largest = nullptr;
+  for (const StackFrame &f : frames) {
+    if (largest == nullptr || f.bytes > largest->bytes) largest = &f;
+  }
+  return largest;
+}
+
+std::vector<const StackFrame *> StackUsage::Dynamic() const {
+  std::vector<const StackFrame *> dynamic;
+  for (const StackFrame &f : frames) {
+    if (f.kind != "static") dynamic.push_back(&f);
+  }
+  return dynamic;
+}
+
+StackUsage ReadStackUsage(const std::vector<std::string> &directories) {
+  namespace fs = std::filesystem;
+  StackUsage usage;
+  for (const std::string &dir : directories) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      if (!it->is_regular_file() || it->path().extension() != ".su") continue;
+      ++usage.files;
+      std::ifstream in(it->path());
+      std::string line;
+      while (std::getline(in, line)) {
+        // "file:line[:column]:function": the name follows the numeric fields.
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = line.find('\t', tab1 + 1);
+        if (tab1 == std::string::npos || tab2 == std::string::npos) continue;
+        const std::string where = line.substr(0, tab1);
+        size_t pos = where.find(':');
+        while (pos != std::string::npos && pos + 1 < where.size() && std::isdigit(static_cast<unsigned char>(where[pos + 1]))) {
+          pos = where.find(':', pos + 1);
+        }
+        StackFrame frame;
+        frame.file = where.substr(0, where.find(':'));
+        frame.function = pos == std::string::npos ? where : where.substr(pos + 1);
+        frame.bytes = std::stoull(line.substr(tab1 + 1, tab2 - tab1 - 1));
+        frame.kind = line.substr(tab2 + 1);
+        usage.frames.push_back(frame);
+      }
+    }
+  }
+  return usage;
+}
+
+std::string Demangle(const std::string &name) {
+  if (name.empty() || name[0] != '?') return name;
+  const std::string command = "llvm-undname '" + name + "' 2>/dev/null";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return name;
+  std::string out;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  pclose(pipe);
+  // llvm-undname echoes the input, then prints the readable form.
+  const size_t last = out.find_last_not_of('\n');
+  if (last == std::string::npos) return name;
+  out.resize(last + 1);
+  const size_t nl = out.rfind('\n');
+  std::string readable = nl == std::string::npos ? out : out.substr(nl + 1);
+  if (readable.empty() || readable == name || readable.find("error") != std::string::npos) return name;
+  // Drop the return type and calling convention, and the tag keywords.
+  const size_t cdecl = readable.find("__cdecl ");
+  if (cdecl != std::string::npos) readable.erase(0, cdecl + 8);
+  for (const char *tag : {"struct ", "enum ", "class "}) {
+    for (size_t at; (at = readable.find(tag)) != std::string::npos;) readable.erase(at, std::strlen(tag));
+  }
+  return readable;
+}
+
+}  // namespace bench
