@@ -23,7 +23,7 @@ TEST(TextFormat, OneBlockPerReport) {
             "      event type 0x0a: PCI system error\n"
             "      event code 0x06, event detail 0x00\n"
             "  SEL    (logger B, log type 1): 0a 06 02 00 00 00 00 21 00 04 13 00 6f a5 12 19\n"
-            "      record id 0x060a, record type 0x02 (system event record), timestamp 0x00000000\n"
+            "      record id 0x060a (not set by the driver), record type 0x02 (system event record), timestamp 0x00000000\n"
             "      generator id 0x0021 (system software ID 0x10), EvM rev 0x04\n"
             "      sensor type 0x13: Critical Interrupt, sensor number 0x00\n"
             "      event dir/type 0x6f: assertion, sensor-specific\n"
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "f17m3",
                    R"({"kind":"oem60","severity":1,"flags":4,"error_id":"0x33"})",
                    {"      event type 0x90: OEM", "      sensor type 0xc0: OEM, sensor number 0x00",
-                    "      event data 1 0xa2: offset 2 OEM offset 2",
+                    "      event data 1 0xa2: offset 2 (OEM-defined)",
                     "      event data 2 0x33 (OEM code), event data 3 0x60 (OEM code)", "  debug: none"}},
         DecodeCase{"NothingLogged",
                    "default",

@@ -147,8 +147,8 @@ std::string SelEventOffsetName(uint8_t sensorType, uint8_t offset) {
     const std::string_view name = Find(table.rows, table.count, offset);
     return name.empty() ? std::string("reserved") : std::string(name);
   }
-  if (sensorType >= 0xC0) return "OEM offset " + std::to_string(offset);
-  return "offset " + std::to_string(offset);
+  if (sensorType >= 0xC0) return "(OEM-defined)";
+  return "(not named here)";
 }
 
 std::string HexBytes(const std::vector<uint8_t> &bytes, bool spaced) {
@@ -184,7 +184,8 @@ std::vector<std::string> DecodeSelRecord(const std::vector<uint8_t> &b) {
   const unsigned recordId = b[0] | (b[1] << 8);
   const uint32_t timestamp = b[3] | (b[4] << 8) | (b[5] << 16) | (static_cast<uint32_t>(b[6]) << 24);
   const unsigned generator = b[7] | (b[8] << 8);
-  lines.push_back("record id " + Hex(recordId, 4) + ", record type " + Hex2(b[2]) +
+  // The driver never writes the record ID: it is what the buffer held.
+  lines.push_back("record id " + Hex(recordId, 4) + " (not set by the driver), record type " + Hex2(b[2]) +
                   (b[2] == 0x02 ? " (system event record)" : "") + ", timestamp " + Hex(timestamp, 8));
   lines.push_back("generator id " + Hex(generator, 4) + " (" +
                   ((generator & 1) ? "system software ID " : "IPMB slave address ") + Hex2((generator >> 1) & 0x7F) +
