@@ -152,7 +152,11 @@ TEST_F(LogMcaErrorTest, DimmSelectorAndLocationReachTheVariantF17M3SelBuilder) {
   ASSERT_EQ(ipmi->writes.size(), 1u);
   ExpectSelWrite(ipmi->writes[0], SelBytes(0x03, 0x00, 0x0C, 0x00, 0x0A, 0x03));
   ASSERT_EQ(peer.messages.size(), 1u);
-  EXPECT_EQ(peer.messages[0].arguments, (std::vector<uint64_t>{0, 3, 7, 1}));
+  // Type, location socket, location channel, DIMM 1 (selector above 1); the
+  // values are u32s, so only the low half of each argument slot is defined.
+  std::vector<uint64_t> values;
+  for (uint64_t slot : peer.messages[0].arguments) values.push_back(slot & 0xFFFFFFFFu);
+  EXPECT_EQ(values, (std::vector<uint64_t>{0, 3, 7, 1}));
 }
 
 TEST_F(LogMcaErrorTest, VariantDefaultIgnoresBankIndexAndWritesAllFourBytes) {
