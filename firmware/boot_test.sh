@@ -5,7 +5,7 @@
 #   boot_test.sh --harness ErrorLogHarness.efi --work DIR [--timeout SECONDS]
 #                [--cpu MODEL] [--qemu-arg ARG]... [SCENARIO...]
 #
-# Scenarios: standard (default), join-registry, bmc (needs a BMC behind
+# Scenarios: standard (default), join-registry, notify-failure, bmc (needs a BMC behind
 # isa-ipmi-kcs, given with --qemu-arg; see bmc_boot_test.sh). Each boot gets a fresh ESP
 # directory under DIR. The test fails on any failed check, on a missing or
 # malformed summary line, on a timeout, on a QEMU that exits without the
@@ -77,7 +77,7 @@ boot_scenario() {
   "$qemu" -machine q35 -cpu "$cpu" -m 256 -bios "$ovmf" \
     -drive "file=fat:rw:$dir/esp,format=raw" \
     -debugcon "file:$log" -fw_cfg "name=opt/errorlog/scenario,string=$scenario" \
-    -display none -monitor none -serial none -net none -no-reboot \
+    -display none -monitor none -serial "file:$dir/serial.log" -net none -no-reboot \
     "${qemu_extra[@]}" >"$dir/qemu.out" 2>&1 &
   qemu_pid=$!
 
@@ -103,6 +103,12 @@ boot_scenario() {
   if [ -s "$dir/qemu.out" ]; then
     echo "-- qemu said:"
     cat "$dir/qemu.out"
+  fi
+  # The firmware's own console (exception reports land here) when the run
+  # did not come to its summary.
+  if ! grep -qE '^[0-9]+ passed, [0-9]+ failed$' "$log" && [ -s "$dir/serial.log" ]; then
+    echo "-- firmware serial console (last 40 lines):"
+    tail -n 40 "$dir/serial.log"
   fi
 
   if [ "$timed_out" -eq 1 ]; then

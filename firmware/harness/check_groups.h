@@ -18,6 +18,8 @@ void RunStartupChecks(HarnessContext &Context);
 void RunDispatchChecks(HarnessContext &Context);
 void RunMcaChecks(HarnessContext &Context);
 void RunBmcChecks(HarnessContext &Context);
+void PrepareNotifyFailure(HarnessContext &Context);
+void RunNotifyFailureChecks(HarnessContext &Context);
 void RunHeapRegistryChecks(HarnessContext &Context);
 void PrepareHeapRegistryJoin(HarnessContext &Context);
 void RunHeapRegistryJoinChecks(HarnessContext &Context);
@@ -27,6 +29,7 @@ constexpr UINT32 InScenario(Scenario S) { return static_cast<UINT32>(S); }
 inline constexpr CheckGroup CheckGroups[] = {
     {"start-up", InScenario(Scenario::Standard) | InScenario(Scenario::JoinRegistry) | InScenario(Scenario::Bmc),
      nullptr, RunStartupChecks},
+    {"notify-failure", InScenario(Scenario::NotifyFailure), PrepareNotifyFailure, RunNotifyFailureChecks},
     {"dispatch", InScenario(Scenario::Standard), nullptr, RunDispatchChecks},
     {"mca", InScenario(Scenario::Standard), nullptr, RunMcaChecks},
     {"heap-buffer-registry", InScenario(Scenario::Standard), nullptr, RunHeapRegistryChecks},

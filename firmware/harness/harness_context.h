@@ -11,6 +11,7 @@ enum class Scenario : UINT32 {
   Standard = 1,      // the driver creates and publishes the heap-buffer registry
   JoinRegistry = 2,  // the harness publishes a registry first; the driver joins it
   Bmc = 4,           // SEL records go on to a BMC over KCS (QEMU's isa-ipmi-kcs)
+  NotifyFailure = 8, // RegisterProtocolNotify fails for the loggers while the driver starts
 };
 
 struct HarnessContext {

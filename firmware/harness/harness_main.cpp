@@ -27,6 +27,7 @@ constexpr ScenarioName ScenarioNames[] = {
     {"standard", Scenario::Standard},
     {"join-registry", Scenario::JoinRegistry},
     {"bmc", Scenario::Bmc},
+    {"notify-failure", Scenario::NotifyFailure},
 };
 
 const CHAR8 *NameOf(Scenario Value) {
