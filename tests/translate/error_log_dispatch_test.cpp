@@ -168,6 +168,48 @@ TEST_F(DispatchTest, OneFailedPhaseDoesNotStopTheOther) {
   ExpectSelWrite(ipmi.writes[0], SelBytes(0x90, 0x60, 0xC0, 0xA2, 0x00, 0x60));
 }
 
+// A logger whose descriptor write installs another logger, as a driver
+// loaded meanwhile would: the discovery pass runs inside the entry call (the
+// entry runs below TPL_CALLBACK) and the SEL phase reads the rebuilt table.
+struct InstallingLogger {
+  ElogRedirectProtocol interface{Write, nullptr, nullptr, Activate};
+  RecordingLogger *toInstall = nullptr;
+  std::vector<Bytes> writes;
+
+  static InstallingLogger *From(ElogRedirectProtocol *This) { return reinterpret_cast<InstallingLogger *>(This); }
+  static EFI_STATUS EFIAPI Write(ElogRedirectProtocol *This, UINT8 *Data, UINT32, BOOLEAN, UINTN DataSize,
+                                 UINT64 *) {
+    InstallingLogger *self = From(This);
+    self->writes.emplace_back(Data, Data + DataSize);
+    if (self->toInstall != nullptr) {
+      self->toInstall->Install();
+      self->toInstall = nullptr;
+    }
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI Activate(ElogRedirectProtocol *, UINT32 LogType, BOOLEAN *, UINT32 *) {
+    return LogType == LogTypeSmbios ? EFI_SUCCESS : EFI_NOT_FOUND;
+  }
+};
+static_assert(offsetof(InstallingLogger, interface) == 0);
+
+TEST_F(DispatchTest, TableRebuiltBetweenThePhasesIsReadAfresh) {
+  LoadAs(D);
+  InstallingLogger first;
+  RecordingLogger ipmi;
+  ipmi.activateAnswers = RecordingLogger::Serving({LogTypeIpmi});
+  first.toInstall = &ipmi;
+  ASSERT_NE(sim::Firmware::Get().Install(ElogRedirectProtocolGuid, &first.interface), nullptr);
+  ASSERT_EQ(LogTargetTable[0].Interface, &first.interface);
+  ASSERT_EQ(LogTargetTable[1].Interface, nullptr);
+
+  EXPECT_EQ(ReportPcie(), EFI_SUCCESS);
+  EXPECT_EQ(first.writes, (std::vector<Bytes>{PcieDescriptor}));
+  EXPECT_EQ(LogTargetTable[1].Interface, ipmi.Interface());
+  ASSERT_EQ(ipmi.writes.size(), 1u);
+  ExpectSelWrite(ipmi.writes[0], PcieSel);
+}
+
 // ---------------------------------------------------------------------------
 // NULL records and the reserved entries: nothing is built or written.
 
