@@ -1,4 +1,32 @@
 #include "diag/debug_output_targets.h"
 
-// Placeholder until the targets are built: the step does nothing.
-EFI_STATUS InitDebugOutputTargets(void) { return EFI_SUCCESS; }
+#include "diag/debugger_port_target.h"
+#include "diag/framed_port_target.h"
+#include "diag/serial_direct_target.h"
+#include "diag/uart_target.h"
+
+constinit const DebugOutputTarget *const DebugOutputTargetList[] = {
+    &FramedPortTarget, &DebuggerPortTarget, &SerialDirectTarget, &UartTarget, nullptr,
+};
+
+BOOLEAN AnyDebugOutputTargetSupported(const DebugOutputTarget *const *List) {
+  BOOLEAN Any = FALSE;
+  for (; *List != nullptr; ++List) {
+    if ((*List)->IsSupported()) {
+      Any = TRUE;
+    }
+  }
+  return Any;
+}
+
+EFI_STATUS InitDebugOutputTargets(void) {
+  if (!AnyDebugOutputTargetSupported(DebugOutputTargetList)) {
+    return EFI_SUCCESS;
+  }
+  for (const DebugOutputTarget *const *Target = DebugOutputTargetList; *Target != nullptr; ++Target) {
+    if ((*Target)->IsSupported()) {
+      (*Target)->Initialize();
+    }
+  }
+  return EFI_SUCCESS;
+}

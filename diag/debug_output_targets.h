@@ -1,7 +1,15 @@
-// The low-level debug output targets, probed and initialised at start-up.
+// The fixed list of low-level debug output targets, probed and initialised
+// as the last start-up step.
 #pragma once
 
-#include "efi_base.h"
+#include "diag/debug_output_target.h"
 
-// Start-up step (no arguments): always EFI_SUCCESS.
+// FramedPortTarget, DebuggerPortTarget, SerialDirectTarget, UartTarget, then NULL.
+extern const DebugOutputTarget *const DebugOutputTargetList[];
+
+// Asks every target of the NULL-ended list, without stopping at the first
+// TRUE, and answers whether any is supported.
+BOOLEAN AnyDebugOutputTargetSupported(const DebugOutputTarget *const *List);
+
+// Start-up step (no arguments): initialises every supported target. Always EFI_SUCCESS.
 EFI_STATUS InitDebugOutputTargets(void);

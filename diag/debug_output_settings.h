@@ -1,0 +1,18 @@
+// Build-time settings of the debug output targets.
+#pragma once
+
+#include "efi_base.h"
+
+// Answer of FramedPortTarget.IsSupported.
+inline constexpr BOOLEAN FramedPortOutputOn = FALSE;
+// Answer of SerialDirectTarget.IsSupported.
+inline constexpr BOOLEAN SerialDirectOutputOn = FALSE;
+// The debugger port target exists at all.
+inline constexpr BOOLEAN DebuggerPortOutputOn = TRUE;
+// Count the debugger port as supported without testing DR2.
+inline constexpr BOOLEAN DebuggerPortForceOn = FALSE;
+// I/O port of the framed output.
+inline constexpr UINT16 FramedPortNumber = 0x0080;
+// Register base of the direct serial output, and the fixed base of the UART
+// writer: up to 0xFFFF an I/O port base, above it a memory-mapped base.
+inline constexpr UINT64 SerialPortBase = 0x3F8;
