@@ -3,7 +3,7 @@
 # per scenario, and checks what it printed on the debug console.
 #
 #   boot_test.sh --harness ErrorLogHarness.efi --work DIR [--timeout SECONDS]
-#                [--cpu MODEL] [--qemu-arg ARG]... [SCENARIO...]
+#                [--cpu MODEL] [--ovmf OVMF.fd] [--qemu-arg ARG]... [SCENARIO...]
 #
 # Scenarios: standard (default), join-registry, notify-failure, bmc (needs a BMC behind
 # isa-ipmi-kcs, given with --qemu-arg; see bmc_boot_test.sh). Each boot gets a fresh ESP
@@ -19,6 +19,7 @@ timeout_s=180
 cpu="EPYC-Rome"
 scenarios=()
 qemu_extra=()
+ovmf_given=""
 
 die() {
   echo "boot_test: FAIL: $*" >&2
@@ -31,6 +32,7 @@ while [ $# -gt 0 ]; do
     --work) work="$2"; shift 2 ;;
     --timeout) timeout_s="$2"; shift 2 ;;
     --cpu) cpu="$2"; shift 2 ;;
+    --ovmf) ovmf_given="$2"; shift 2 ;;
     --qemu-arg) qemu_extra+=("$2"); shift 2 ;;
     -*) die "unknown option $1" ;;
     *) scenarios+=("$1"); shift ;;
@@ -42,10 +44,15 @@ done
 
 qemu=$(command -v qemu-system-x86_64) || die "qemu-system-x86_64 not found (Debian package qemu-system-x86)"
 ovmf=""
-for candidate in /usr/share/ovmf/OVMF.fd /usr/share/qemu/OVMF.fd; do
-  if [ -f "$candidate" ]; then ovmf="$candidate"; break; fi
-done
-[ -n "$ovmf" ] || die "OVMF.fd not found in /usr/share/ovmf or /usr/share/qemu (Debian package ovmf)"
+if [ -n "$ovmf_given" ]; then
+  [ -f "$ovmf_given" ] || die "OVMF image not found: $ovmf_given (Debian package ovmf)"
+  ovmf="$ovmf_given"
+else
+  for candidate in /usr/share/ovmf/OVMF.fd /usr/share/qemu/OVMF.fd; do
+    if [ -f "$candidate" ]; then ovmf="$candidate"; break; fi
+  done
+  [ -n "$ovmf" ] || die "OVMF.fd not found in /usr/share/ovmf or /usr/share/qemu (Debian package ovmf)"
+fi
 
 qemu_pid=""
 stop_qemu() {
