@@ -129,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"LocationNumber", "f17m3", R"({"kind":"mca","location":5})"},
         BadLineCase{"LocationArray", "f17m3", R"({"kind":"mca","location":[]})"},
         BadLineCase{"TwentyFourBanksInDefault", "default", Banks(24)},
-        BadLineCase{"TooManyBanksInF17M3", "f17m3", Banks(256)}),
+        BadLineCase{"TooManyBanksInF17M3", "f17m3", Banks(256)},
+        BadLineCase{"MoreBanksThanBankCount", "f17m3", R"({"kind":"mca","bank_count":1,"banks":[{},{}]})"},
+        BadLineCase{"BanksGivenWithBankCountZero", "f17m3", R"({"kind":"mca","banks":[{}],"bank_count":0})"}),
     [](const ::testing::TestParamInfo<BadLineCase> &info) { return std::string(info.param.name); });
 
 // The limits themselves are good input.
@@ -140,6 +142,18 @@ TEST(GoodInput, BankLimitsOfEachLayout) {
   const auto f17m3Run = RunElogsim({"--variant", "f17m3", "--format", "json"}, Banks(255) + "\n");
   EXPECT_EQ(f17m3Run.exitStatus, 0) << f17m3Run.err;
   EXPECT_EQ(f17m3Run.out, "{\"line\":1,\"kind\":\"mca\",\"smbios\":null,\"sel\":null}\n");
+}
+
+// The default layout ignores bank_count: more banks than it says are fine.
+TEST(GoodInput, BankCountIsIgnoredByTheDefaultLayout) {
+  const auto result = RunElogsim(
+      {"--format", "json"},
+      R"({"kind":"mca","socket":1,"die":1,"bank_count":1,"banks":[{},{"number":16,"status":"0x8000000000000000"}]})"
+      "\n");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out,
+            R"({"line":1,"kind":"mca","smbios":"03000000","sel":"030002000000002100040c006fa00101"})"
+            "\n");
 }
 
 // Every accepted spelling of a number reaches the record as its value.

@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                              R"(,"bank_index":1)"),
                     // the index is not below the count: nothing
                     F17M3Mca(R"({"ipid":"0x0000009600150F00","status":"0x8000000000000000"})", R"(,"bank_index":1)"),
-                    F17M3Mca(R"({"ipid":"0x0000009600150F00","status":"0x8000000000000000"})", R"(,"bank_count":0)"),
+                    R"({"kind":"mca","bank_count":0,"bank_index":0,"banks":[]})",
                     // entries beyond the banks given are zero: no bank kind
                     F17M3Mca(R"({"ipid":"0x0000009600150F00","status":"0x8000000000000000"})",
                              R"(,"bank_count":3,"bank_index":2)"),

@@ -163,8 +163,10 @@ oem40, oem50, oem60. A number is a non-negative JSON integer or a string of
 decimal digits or of 0x and hex digits; a field left out is 0. "null":true
 passes a NULL record pointer.
   mca:     socket, die (u8); banks: [{number, status, addr, ipid, synd} (u64)];
-           f17m3 layout: bank_count (u8, default the number of banks given),
-           bank_index (u8); default layout: at most 23 banks.
+           f17m3 layout: bank_count (u8, default and at least the number
+           of banks given; the entries past those given are zero),
+           bank_index (u8); default layout: at most 23 banks, bank_count
+           and bank_index ignored.
            location: {socket, channel} (u8) or null; dimm: u8 or null
   pcie:    severity (u32), bus, device, function (u8)
   memtest: socket, channel, dimm (u16)

@@ -27,8 +27,8 @@ McaBankEntry ToBankEntry(const McaBank &bank) {
   return entry;
 }
 
-// The f17m3 record holds BankCount entries from 0x18, and at least the banks
-// given: entries past the given ones up to BankCount are all zero.
+// The f17m3 record holds BankCount entries from 0x18 (never fewer than the
+// banks given, as the parser sees to): entries past the given ones are zero.
 std::vector<uint8_t> EncodeMcaF17M3(const McaReport &mca) {
   const uint8_t bankCount = mca.bankCount.value_or(static_cast<uint8_t>(mca.banks.size()));
   const size_t entries = std::max<size_t>(bankCount, mca.banks.size());

@@ -68,10 +68,11 @@ constexpr LocationField LocationFields[] = {
     {"channel", &McaReport::locationChannel},
 };
 
-// The banks each layout holds: the f17m3 record counts its banks in a byte,
-// the default record has exactly 23 entries.
-constexpr size_t MaxBanksF17M3 = 255;
+// The banks each layout holds: the default record has exactly 23 entries;
+// the f17m3 record holds BankCount entries, a byte, which is the number of
+// banks given unless bank_count says otherwise.
 constexpr size_t MaxBanksDefault = 23;
+constexpr size_t MaxBanksF17M3 = 255;
 
 std::string Quoted(std::string_view text) { return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -235,6 +236,12 @@ ParsedReport ParseReportLine(std::string_view line, Variant variant) {
   for (const auto &[key, value] : object.items()) {
     result.error = ReadField(key, value, variant, result.report);
     if (!result.error.empty()) return result;
+  }
+  const McaReport &mca = result.report.mca;
+  if (result.report.kind == ReportKind::Mca && variant == Variant::F17M3 && mca.bankCount &&
+      mca.banks.size() > *mca.bankCount) {
+    result.error = "field \"banks\": " + std::to_string(mca.banks.size()) +
+                   " banks, more than the f17m3 record of bank_count " + std::to_string(*mca.bankCount) + " holds";
   }
   return result;
 }
