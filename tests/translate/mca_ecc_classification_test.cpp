@@ -238,6 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"Syndrome3Size4", Form::Default, {Size4}, 0x0000000302040300, EccClassMultiBit, true},
         ClassifyCase{"Syndrome1Size8", Form::Default, {Size8}, 0x0000000102040300, EccClassSingleBit, true},
         ClassifyCase{"Syndrome1Size16", Form::F17M3, {Size16}, 0x0000000102040300, EccClassSingleBit, true},
+        ClassifyCase{"LengthBit23Only", Form::Default, {Size4}, Synd(0x8, 2, 0x20, 0), EccClassSingleBit, true},
         ClassifyCase{"LongestLength", Form::F17M3, {Size4}, Synd(0x8, 2, 0x3F, 0), EccClassSingleBit, true},
         // Info 0x2F00: symbol 0x2E, outside the size-8 table: single-bit at once.
         ClassifyCase{"Symbol2ESize8", Form::Default, {Size8}, Synd(0x3, 2, 1, 0x2F00), EccClassSingleBit, true},

@@ -52,10 +52,12 @@ TEST(McaInstanceTables, EndWithTheMarkerAfterTheirEntries) {
   const Table tables[] = {{UmcInstanceTable, 9}, {NbioInstanceTable, 5}, {PcieInstanceTable, 5}};
   for (const Table &t : tables) {
     for (size_t i = 0; i + 1 < t.length; ++i) {
-      EXPECT_NE(t.entries[i].InstanceId, McaInstanceTableEnd);
+      const UINT32 id = t.entries[i].InstanceId;  // packed: copied out before comparing
+      EXPECT_NE(id, McaInstanceTableEnd);
       EXPECT_EQ(t.entries[i].Index, i);
     }
-    EXPECT_EQ(t.entries[t.length - 1].InstanceId, 0x0000FFFFu);
+    const UINT32 end = t.entries[t.length - 1].InstanceId;
+    EXPECT_EQ(end, 0x0000FFFFu);
     EXPECT_EQ(t.entries[t.length - 1].Index, 0);
   }
   // Packed 5-byte rows: the second entry's u32 starts at byte 5.
