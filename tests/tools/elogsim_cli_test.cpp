@@ -151,7 +151,12 @@ TEST(CommandLine, HelpShowsTheInterfaceAndWorkingExamples) {
   for (const char *variant : {"default", "f17m3"}) {
     const auto run = RunElogsim({"--variant", variant, "--format", "json"}, examples);
     EXPECT_EQ(run.exitStatus, 0) << variant << ": " << run.err;
-    EXPECT_EQ(Lines(run.out).size(), kinds.size());
+    const auto out = Lines(run.out);
+    ASSERT_EQ(out.size(), kinds.size());
+    // In f17m3 every kind has a descriptor: each example shows a record.
+    if (std::string(variant) == "f17m3") {
+      for (const std::string &line : out) EXPECT_EQ(line.find("\"smbios\":null"), std::string::npos) << line;
+    }
   }
 }
 

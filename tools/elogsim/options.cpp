@@ -175,7 +175,7 @@ passes a NULL record pointer.
   oem60:   severity (u32), flags (u32), error_id (u8)
 
 Examples, one per kind:
-  {"kind":"mca","socket":1,"die":1,"banks":[{"number":16,"status":"0x8000000000000000","synd":"0x0000000302040300"}]}
+  {"kind":"mca","socket":1,"die":1,"banks":[{"number":16,"status":"0x8000000000000000","ipid":"0x0000009600150F00","synd":"0x0000000302040300"}]}
   {"kind":"pcie","severity":0,"bus":"0x12","device":3,"function":1}
   {"kind":"memtest","socket":1,"channel":5,"dimm":1}
   {"kind":"oem40"}
