@@ -30,6 +30,11 @@ std::vector<uint8_t> InputReader::Bytes(size_t count) {
   return out;
 }
 
+bool Verbose() {
+  static const bool verbose = std::getenv("FUZZ_VERBOSE") != nullptr;
+  return verbose;
+}
+
 void Finding(const char *file, int line, const char *format, ...) {
   std::fprintf(stderr, "\n==FINDING== %s:%d: ", file, line);
   va_list args;

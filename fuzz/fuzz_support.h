@@ -51,6 +51,10 @@ class InputReader {
     }                                                                                                    \
   } while (0)
 
+// FUZZ_VERBOSE set in the environment: the targets describe each case on
+// stderr (for checking what a seed reaches).
+bool Verbose();
+
 // A stretch of memory that a check allows to change.
 struct Range {
   const void *start;

@@ -79,5 +79,82 @@ def hob_seeds():
           heap_hob(handle=3, payload=b'after the zero length'))
 
 
+# --- error_log_entries_fuzzer ---------------------------------------------
+def bank(hwid, mca_type, status_bits=0, ext=0, instance=0, synd=0, addr=0, bank_number=0):
+    status = (1 << 63) | status_bits | ((ext & 0x3F) << 16)
+    ipid = (mca_type << 48) | (hwid << 32) | instance
+    return (u64(bank_number) + u64(status) + u64(addr) + bytes(16) + u64(ipid) + u64(synd) + bytes(24))
+
+
+UC = 1 << 61
+SYNDV = 1 << 53
+
+
+def synd(syndrome_type, length=0, info=0):
+    return (syndrome_type << 24) | (length << 18) | info
+
+
+def f17m3_mca(banks, index, dimm=None, location=None, socket=0, die=0):
+    record = bytes(8) + u8(socket) + u8(0) + u8(die) + bytes(5) + u8(len(banks)) + bytes(7) + b''.join(banks)
+    extras = (1 if dimm is not None else 0) | (2 if location is not None else 0)
+    out = u8(0) + u8(len(banks)) + record + u8(extras)
+    if dimm is not None: out += u8(dimm)
+    if location is not None: out += location
+    return out + u8(index)
+
+
+def default_mca(banks, socket=0, die=0):
+    record = bytes(8) + u8(socket) + u8(0) + u8(die) + bytes(5) + b''.join(banks)
+    record += bytes(0x740 - len(record))
+    return u8(0) + record + u8(0) + u8(0)
+
+
+def location(socket, channel): return bytes(8) + u8(socket) + u8(0) + u8(channel)
+
+
+def entry_setup(f17m3=True, ecc=(), buses=None, debug=True, loggers=((1, 0), (2, 0))):
+    setup = (1 if f17m3 else 0) | (2 if buses is not None else 0) | (4 if debug else 0)
+    out = u8(setup)
+    if not f17m3: out += u32(0x00870F10) + u32(0)
+    out += u8(len(ecc)) + b''.join(u32(v) for v in ecc[:8])
+    if buses is not None: out += bytes(buses)
+    out += u8(len(loggers)) + b''.join(u8(serves) + u8(answer) for serves, answer in loggers)
+    return out
+
+
+def entries_seeds():
+    t = 'error_log_entries_fuzzer'
+    ecc_nodes = [0x200, 0, 0x80, 0x600, 0x680]
+    umc = 0x96
+    write(t, 'f17m3-umc-ecc', entry_setup(ecc=ecc_nodes) +
+          f17m3_mca([bank(umc, 0, SYNDV, 0, 0x50000, synd(2, 8)), bank(umc, 0, UC | SYNDV, 0, 0x150000, synd(2, 2))],
+                    1, dimm=2, location=location(1, 3)) +
+          f17m3_mca([bank(umc, 0, SYNDV, 0, 0x50000, synd(2, 16))], 0, location=location(0, 9)) +
+          f17m3_mca([bank(umc, 0, 0, 4, 0x50000, addr=0xC << 32)], 0, dimm=0, location=location(0, 1)) +
+          f17m3_mca([bank(umc, 0, 0, 5)], 0) +
+          f17m3_mca([bank(umc, 0, 0, 0)], 3))
+    kinds = [bank(0x2E, 1, SYNDV, 2, synd=synd(0, info=0x15)), bank(0x2E, 1, UC, 2), bank(0x2E, 2, UC),
+             bank(0x18, 0, 0, 0), bank(0x01, 1, SYNDV, synd=synd(3)), bank(0x01, 2), bank(0xFF, 1, UC),
+             bank(0x05, 1), bank(0x46, 0), bank(0xB0, 0), bank(0xB0, 3, UC), bank(0xB0, 7)]
+    write(t, 'f17m3-bank-kinds', entry_setup(ecc=[0x400], loggers=((3, 0), (2, 1))) +
+          b''.join(f17m3_mca(kinds, i) for i in range(len(kinds))))
+    write(t, 'default-banks', entry_setup(f17m3=False, ecc=[0x680, 0x480], buses=[0, 0x20, 0x40, 1, 2, 3, 4, 5]) +
+          default_mca([bytes(80), bank(0, 0, SYNDV, 0, synd=synd(2, 4), bank_number=15),
+                       bank(0, 0, UC, 0, bank_number=16)], die=1) +
+          default_mca([bank(0, 0, SYNDV, 0, synd=synd(2, 4), bank_number=15)], die=5) +
+          default_mca([bank(0, 0, 0, 0, bank_number=n) for n in range(0, 23)]))
+    pcie_default = bytes(0x10) + u32(1) + bytes(0x5F - 0x14) + u8(2) + u8(3) + bytes(2) + u8(4)
+    pcie_f17m3 = bytes(0x10) + u32(2) + bytes(0x67 - 0x14) + u8(1) + u8(0x1F) + bytes(2) + u8(0x80) + bytes(0x6C - 0x6C)
+    memtest = bytes(0x68) + u16(1) + u16(5) + u16(1)
+    oem60 = bytes(0x10) + u32(1) + bytes(0x48 - 0x14) + u32(4) + u8(0x21)
+    oem50 = bytes(0x10) + u32(0x2A << 18)
+    others = (u8(1) + u8(0) + u8(2) + oem50 + u8(4) + memtest + u8(8) + oem60 + u8(5) + u8(0) +
+              u8(0x83) + u8(0x88) + u8(0x84))
+    write(t, 'f17m3-other-kinds', entry_setup(loggers=((1, 2), (1, 0), (2, 3))) + u8(3) + pcie_f17m3 + others)
+    write(t, 'default-other-kinds', entry_setup(f17m3=False, loggers=((3, 0),)) + u8(3) + pcie_default + others)
+    write(t, 'no-loggers', entry_setup(debug=False, loggers=()) + f17m3_mca([bank(umc, 0, 0, 4)], 0) + u8(0x80) + u8(0))
+
+
 if __name__ == '__main__':
     hob_seeds()
+    entries_seeds()
