@@ -155,6 +155,49 @@ def entries_seeds():
     write(t, 'no-loggers', entry_setup(debug=False, loggers=()) + f17m3_mca([bank(umc, 0, 0, 4)], 0) + u8(0x80) + u8(0))
 
 
+# --- log_target_discovery_fuzzer ------------------------------------------
+SUCCESS, NOT_FOUND, UNSUPPORTED, DEVICE_ERROR = 0, 1, 3, 4
+SERVICES = ['LocateHandle', 'AllocatePool', 'HandleProtocol', 'FreePool', 'CreateEvent',
+            'RegisterProtocolNotify', 'SignalEvent', 'InstallProtocolInterface', 'LocateProtocol']
+
+
+def instance(answers, early=True, null=False, log_status=0x11):
+    mode = (1 if early else 0) | (6 if null else 0)
+    return u8(mode) + b''.join(u8(a) for a in answers) + u32(log_status)
+
+
+def serves(t):
+    return [NOT_FOUND] * t + [SUCCESS] + [NOT_FOUND] * (4 - t)
+
+
+def discovery(instances, failures=(), debug=True):
+    out = u8(1 if debug else 0) + u8(len(instances)) + b''.join(instances)
+    out += u8(len(failures)) + b''.join(u8(SERVICES.index(s)) + u8(n - 1) + u8(st) for s, n, st in failures)
+    return out
+
+
+def discovery_seeds():
+    t = 'log_target_discovery_fuzzer'
+    none = [NOT_FOUND] * 5
+    write(t, 'two-types', discovery([instance(serves(1)), instance(serves(0))]))
+    write(t, 'later-installs', discovery([instance(serves(1)), instance(none, early=False),
+                                          instance(serves(0), early=False), instance([NOT_FOUND, UNSUPPORTED] + [SUCCESS] * 3, early=False)]))
+    write(t, 'eight', discovery([instance(serves(i % 5), early=i < 6, log_status=i) for i in range(8)]))
+    write(t, 'null-and-none', discovery([instance(serves(0), null=True), instance(none), instance(serves(2)),
+                                         instance([DEVICE_ERROR] * 5, early=False)]))
+    write(t, 'failed-allocation', discovery([instance(serves(0)), instance(serves(1), early=False)],
+                                            failures=[('AllocatePool', 1, 0)]))
+    write(t, 'failed-second-locate', discovery([instance(serves(0)), instance(serves(1), early=False)],
+                                               failures=[('LocateHandle', 2, 2), ('FreePool', 2, 0)]))
+    write(t, 'failed-handle', discovery([instance(serves(0)), instance(serves(1)), instance(serves(0), early=False)],
+                                        failures=[('HandleProtocol', 1, 0), ('HandleProtocol', 4, 1)]))
+    write(t, 'failed-registration', discovery([instance(serves(1)), instance(serves(0), early=False)],
+                                              failures=[('RegisterProtocolNotify', 1, 0)]))
+    write(t, 'failed-event', discovery([instance(serves(1))], failures=[('CreateEvent', 1, 0), ('SignalEvent', 1, 0)]))
+    write(t, 'empty', discovery([]))
+
+
 if __name__ == '__main__':
     hob_seeds()
     entries_seeds()
+    discovery_seeds()
