@@ -153,6 +153,25 @@ TEST_F(DefaultRecordTest, UmcBankChannelTableByDieAndBank) {
   }
 }
 
+// Every die: the memory-controller entries of dies 0 to 3 are encoded, all
+// others skipped without a read past UmcBankChannelTable.
+TEST_F(DefaultRecordTest, EveryDieEitherEncodedOrSkipped) {
+  for (unsigned die = 0; die < 256; ++die) {
+    SCOPED_TRACE(die);
+    auto record = DefaultRecord(0, static_cast<UINT8>(die));
+    record->Banks[0] = Bank(15, 0, Val | Ext(5), 0, 0);
+    record->Banks[1] = Bank(16, 0, Val | Ext(4), 0, 0);
+    RecordBufferStorage out;
+    std::memset(&out, Stale, sizeof out);
+    const EFI_STATUS expected = die <= 3 ? EFI_SUCCESS : EFI_NOT_FOUND;
+    EXPECT_EQ(VariantDefault::BuildMcaSelRecord(record.get(), &out.Sel, nullptr, nullptr), expected);
+    EXPECT_EQ(VariantDefault::BuildMcaDescriptor(record.get(), &out.Descriptor), expected);
+    if (die > 3) {
+      EXPECT_EQ(Bytes(out.Bytes, out.Bytes + 16), Bytes(16, Stale));
+    }
+  }
+}
+
 TEST_F(DefaultRecordTest, NullRecordOrOutputIsRefusedWithoutWriting) {
   auto record = DefaultRecord(1, 1);
   record->Banks[0] = Bank(16, 0, Val, 0, 0);
