@@ -128,7 +128,8 @@ struct ExampleCase {
   const char *variant;
   const char *file;
   std::vector<std::string> output;
-  int badLine;  // the malformed line
+  int badLine;           // the malformed line
+  const char *eccNodes;  // --ecc-nodes that make the first report multi-bit
 };
 
 void PrintTo(const ExampleCase &c, std::ostream *os) { *os << c.file; }
@@ -149,6 +150,16 @@ TEST_P(ExamplesTest, DeliverTheDocumentedRecords) {
   EXPECT_EQ(json.err.substr(0, message.size()), message);
   EXPECT_EQ(Lines(json.err).size(), 1u);
 
+  // Another ECC symbol size turns the first (single-bit) report multi-bit.
+  const auto multiBit = RunElogsim({"--variant", c.variant, "--ecc-nodes", c.eccNodes, "--format", "json", path});
+  const auto multiBitOut = Lines(multiBit.out);
+  ASSERT_EQ(multiBitOut.size(), out.size());
+  std::string expectedFirst = out[0];
+  expectedFirst.replace(expectedFirst.find("\"smbios\":\"01"), 12, "\"smbios\":\"02");
+  expectedFirst.replace(expectedFirst.find("\"sel\":\"01"), 9, "\"sel\":\"02");
+  EXPECT_EQ(multiBitOut[0], expectedFirst);
+  for (size_t i = 1; i < out.size(); ++i) EXPECT_EQ(multiBitOut[i], out[i]);
+
   // The text run shows the same reports, one block each.
   const auto text = RunElogsim({"--variant", c.variant, path});
   EXPECT_EQ(text.exitStatus, 1);
@@ -163,29 +174,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ExampleCase{"default",
                     "default.jsonl",
-                    {Line(7, "mca", Q("01000000"), Sel("0100", "0c", "a00101")),
-                     Line(9, "mca", Q("02000000"), Sel("0200", "0c", "a10101")),
-                     Line(11, "mca", Q("90100100"), Sel("9010", "0c", "a10011")),
-                     Line(13, "mca", Q("90321103"), Sel("9032", "c0", "a21133")), Line(16, "mca", Null, Null),
-                     Line(17, "mca", Null, Null), Line(19, "pcie", Q("090600"), Sel("0906", "13", "a51219")),
-                     Line(21, "pcie", Q("090600"), Sel("0906", "13", "a44002")), Line(23, "memtest", Null, Null),
-                     Line(25, "oem40", Q("090400"), Null), Line(26, "oem50", Q("09053f"), Null),
-                     Line(27, "oem60", Q("090600"), Null)},
-                    30},
+                    {Line(9, "mca", Q("01000000"), Sel("0100", "0c", "a00101")),
+                     Line(11, "mca", Q("02000000"), Sel("0200", "0c", "a10101")),
+                     Line(13, "mca", Q("90100100"), Sel("9010", "0c", "a10011")),
+                     Line(15, "mca", Q("90321103"), Sel("9032", "c0", "a21133")), Line(18, "mca", Null, Null),
+                     Line(19, "mca", Null, Null), Line(21, "pcie", Q("090600"), Sel("0906", "13", "a51219")),
+                     Line(23, "pcie", Q("090600"), Sel("0906", "13", "a44002")), Line(25, "memtest", Null, Null),
+                     Line(27, "oem40", Q("090400"), Null), Line(28, "oem50", Q("09053f"), Null),
+                     Line(29, "oem60", Q("090600"), Null)},
+                    32, "0x400"},
         ExampleCase{"f17m3",
                     "f17m3.jsonl",
-                    {Line(9, "mca", Q("01000000"), Sel("0100", "0c", "000601")),
-                     Line(11, "mca", Q("02000000"), Sel("0200", "0c", "010601")),
-                     Line(13, "mca", Q("90100100"), Sel("9010", "0c", "a03111")),
-                     Line(15, "mca", Q("90311203"), Sel("9031", "c0", "a11233")),
-                     Line(18, "mca", Null, Sel("9031", "c0", "a21282")),
-                     Line(21, "mca", Null, Sel("9031", "c0", "a11240")),
-                     Line(23, "pcie", Q("0a0600"), Sel("0a06", "13", "a51219")),
-                     Line(25, "pcie", Q("090600"), Sel("0906", "13", "a44002")),
-                     Line(27, "memtest", Q("90a000"), Sel("90a0", "0c", "a45101")),
-                     Line(29, "oem40", Q("094000"), Null), Line(30, "oem50", Q("09503f"), Null),
-                     Line(31, "oem60", Q("906001"), Sel("9060", "c0", "a23360"))},
-                    34}),
+                    {Line(11, "mca", Q("01000000"), Sel("0100", "0c", "000601")),
+                     Line(13, "mca", Q("02000000"), Sel("0200", "0c", "010601")),
+                     Line(15, "mca", Q("90100100"), Sel("9010", "0c", "a03111")),
+                     Line(17, "mca", Q("90311203"), Sel("9031", "c0", "a11233")),
+                     Line(20, "mca", Null, Sel("9031", "c0", "a21282")),
+                     Line(23, "mca", Null, Sel("9031", "c0", "a11240")),
+                     Line(25, "pcie", Q("0a0600"), Sel("0a06", "13", "a51219")),
+                     Line(27, "pcie", Q("090600"), Sel("0906", "13", "a44002")),
+                     Line(29, "memtest", Q("90a000"), Sel("90a0", "0c", "a45101")),
+                     Line(31, "oem40", Q("094000"), Null), Line(32, "oem50", Q("09503f"), Null),
+                     Line(33, "oem60", Q("906001"), Sel("9060", "c0", "a23360"))},
+                    36, "0x680"}),
     [](const ::testing::TestParamInfo<ExampleCase> &info) { return std::string(info.param.variant); });
 
 }  // namespace
