@@ -21,6 +21,7 @@ void RunBmcChecks(HarnessContext &Context);
 void PrepareNotifyFailure(HarnessContext &Context);
 void RunNotifyFailureChecks(HarnessContext &Context);
 void RunHeapRegistryChecks(HarnessContext &Context);
+void RunManyLoggersChecks(HarnessContext &Context);
 void PrepareHeapRegistryJoin(HarnessContext &Context);
 void RunHeapRegistryJoinChecks(HarnessContext &Context);
 
@@ -33,6 +34,8 @@ inline constexpr CheckGroup CheckGroups[] = {
     {"dispatch", InScenario(Scenario::Standard), nullptr, RunDispatchChecks},
     {"mca", InScenario(Scenario::Standard), nullptr, RunMcaChecks},
     {"heap-buffer-registry", InScenario(Scenario::Standard), nullptr, RunHeapRegistryChecks},
+    // Last in its scenario: it leaves seven loggers installed.
+    {"many-loggers", InScenario(Scenario::Standard), nullptr, RunManyLoggersChecks},
     {"heap-buffer-registry-join", InScenario(Scenario::JoinRegistry), PrepareHeapRegistryJoin,
      RunHeapRegistryJoinChecks},
     {"bmc", InScenario(Scenario::Bmc), nullptr, RunBmcChecks},
