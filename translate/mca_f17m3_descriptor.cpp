@@ -20,16 +20,22 @@ using enum McaBitTest;
 using enum McaExtTest;
 using enum McaSeverityRule;
 
+inline constexpr UINT16 Umc = McaHardwareIdUmc;
+inline constexpr UINT16 DataFabric = McaHardwareIdDataFabric;
+inline constexpr UINT8 Oem = SmbiosEventOem;
+
 // The first matching row decides; a bank no row matches gives EFI_NOT_FOUND.
+// Encoding: {type from ECC class, type, code, code severity, detail is the
+// location byte, detail, extra from ErrorInformation}.
 constexpr McaDescriptorRow DescriptorRows[] = {
     // Memory controller, whatever Val says: DRAM ECC, then address/command errors.
-    {{McaHardwareIdUmc, AnyMcaType, BitAny, ExtIs, 0, BitAny}, true, {true, 0, 0x00, None, false, 0x00, false}},
-    {{McaHardwareIdUmc, AnyMcaType, BitAny, ExtIs, 4, BitAny}, true, {false, SmbiosEventOem, 0x10, None, false, 0x01, false}},
-    {{McaHardwareIdUmc, AnyMcaType, BitAny, ExtIs, 5, BitAny}, true, {false, SmbiosEventOem, 0x20, None, false, 0x01, false}},
-    {{McaHardwareIdUmc, AnyMcaType, BitAny, ExtAny, 0, BitAny}, false, {}},
+    {{Umc, AnyMcaType, BitAny, ExtIs, 0, BitAny}, true, {true, 0, 0x00, None, false, 0x00, false}},
+    {{Umc, AnyMcaType, BitAny, ExtIs, 4, BitAny}, true, {false, Oem, 0x10, None, false, 0x01, false}},
+    {{Umc, AnyMcaType, BitAny, ExtIs, 5, BitAny}, true, {false, Oem, 0x20, None, false, 0x01, false}},
+    {{Umc, AnyMcaType, BitAny, ExtAny, 0, BitAny}, false, {}},
     // Data Fabric, PIE unit.
-    {{McaHardwareIdDataFabric, 1, BitSet, ExtIs, 2, BitSet}, true, {false, SmbiosEventOem, 0x30, InfoLowBits, true, 0, true}},
-    {{McaHardwareIdDataFabric, 1, BitSet, ExtIs, 2, BitClear}, true, {false, SmbiosEventOem, 0x30, UcTwoElseOne, true, 0, false}},
+    {{DataFabric, 1, BitSet, ExtIs, 2, BitSet}, true, {false, Oem, 0x30, InfoLowBits, true, 0, true}},
+    {{DataFabric, 1, BitSet, ExtIs, 2, BitClear}, true, {false, Oem, 0x30, UcTwoElseOne, true, 0, false}},
 };
 
 }  // namespace

@@ -131,7 +131,8 @@ EFI_STATUS BuildMcaSelRecord(const McaErrorRecord *Record, SelRecord *Out, const
     WriteSelFrame(Out, SelSensorOem);
     Out->EventData1 |= McaSeverityCode(Row.Offset, Bank);
     Out->EventData2 = Record->LocationByte();
-    Out->EventData3 = static_cast<UINT8>(Row.EventData3 | (Row.EventData3InfoBits && Bank.SyndV() ? McaInfoDetailBits(Bank) : 0));
+    const UINT8 InfoBits = Row.EventData3InfoBits && Bank.SyndV() ? McaInfoDetailBits(Bank) : 0;
+    Out->EventData3 = static_cast<UINT8>(Row.EventData3 | InfoBits);
     return EFI_SUCCESS;
   }
   return EFI_NOT_FOUND;
