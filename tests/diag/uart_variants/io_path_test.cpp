@@ -1,0 +1,205 @@
+// The UART writer behind a PCI path with I/O decoding: one bridge on bus 0
+// (device 0x1C, function 4) and the UART function 1 of device 0 on the
+// bridge's secondary bus. Exact configuration accesses of the validation and
+// enabling, the I/O window rules, the BAR choice and programming, power-up.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "diag/uart_pci_discovery.h"
+#include "diag/uart_send.h"
+#include "diag/uart_settings.h"
+#include "sim/platform.h"
+#include "sim/uart16550.h"
+#include "tests/diag/uart_test_support.h"
+
+namespace {
+
+using sim::Access;
+using sim::Op;
+using sim::PciConfigSpace;
+
+static_assert(!UartMemoryMapped && UartPciPath[2].Device == UartPciPathEnd);
+
+constexpr PciCfgAddress Bridge = PciCfgAddressOf(0, 0x1C, 4, 0);
+constexpr PciCfgAddress Uart = PciCfgAddressOf(2, 0, 1, 0);
+
+Access CfgRead(PciCfgAddress address, uint8_t width, uint64_t value) {
+  return {Op::MmioRead, 0xE0000000 + address, width, value};
+}
+Access CfgWrite(PciCfgAddress address, uint8_t width, uint64_t value) {
+  return {Op::MmioWrite, 0xE0000000 + address, width, value};
+}
+
+class UartIoPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim::ResetPlatform();
+    PciConfigSpace &pci = machine.Pci();
+    pci.AddFunction(0, 0x1C, 4);
+    pci.Set8(Bridge + 0x19, 2);     // secondary bus
+    pci.Set8(Bridge + 0x1A, 3);     // subordinate bus
+    pci.Set8(Bridge + 0x1C, 0x20);  // I/O base 0x2000, 16-bit decoding
+    pci.Set8(Bridge + 0x1D, 0x30);  // I/O limit 0x3FFF
+    pci.Set16(Bridge + 0x04, 0x0000);
+    pci.Set16(Bridge + 0x50, 0x0103);  // D3hot, other bits set
+    pci.AddFunction(2, 0, 1);
+    pci.Set32(Uart + 0x10, 0xFE000000);  // a memory BAR: skipped
+    pci.Set32(Uart + 0x14, 0x00002001);  // the I/O BAR
+    pci.Set16(Uart + 0x04, 0x0000);
+    pci.Set16(Uart + 0x44, 0x0003);  // D3
+    uart.MapPorts(machine, 0x2000);
+  }
+
+  std::vector<Access> Writes() const {
+    std::vector<Access> writes;
+    for (const Access &a : machine.Log())
+      if (a.op == Op::MmioWrite || a.op == Op::PortWrite) writes.push_back(a);
+    return writes;
+  }
+
+  sim::Machine &machine = sim::Machine::Get();
+  sim::Uart16550 uart;
+};
+
+TEST_F(UartIoPathTest, ValidPathIsWalkedThenEnabledUartFirst) {
+  EXPECT_EQ(FindUartBase(), 0x2000u);
+  EXPECT_EQ(machine.Log(), (std::vector<Access>{
+                               // validation of the bridge
+                               CfgRead(Bridge + 0x19, 1, 2),
+                               CfgRead(Bridge + 0x1A, 1, 3),
+                               CfgRead(Bridge + 0x1C, 1, 0x20),
+                               CfgRead(Bridge + 0x1D, 1, 0x30),
+                               // the BAR: the memory BAR is passed over
+                               CfgRead(Uart + 0x10, 4, 0xFE000000),
+                               CfgRead(Uart + 0x14, 4, 0x2001),
+                               CfgRead(Uart + 0x14, 4, 0x2001),
+                               // the UART: I/O decoding, D0, then the FIFO control register
+                               CfgRead(Uart + 0x04, 2, 0x0000),
+                               CfgWrite(Uart + 0x04, 2, 0x0001),
+                               CfgRead(Uart + 0x44, 2, 0x0003),
+                               CfgRead(Uart + 0x44, 2, 0x0003),
+                               CfgWrite(Uart + 0x44, 2, 0x0000),
+                               {Op::PortWrite, 0x2002, 1, 0x01},
+                               // the bridge: I/O decoding, D0, then on to its secondary bus
+                               CfgRead(Bridge + 0x04, 2, 0x0000),
+                               CfgWrite(Bridge + 0x04, 2, 0x0001),
+                               CfgRead(Bridge + 0x50, 2, 0x0103),
+                               CfgRead(Bridge + 0x50, 2, 0x0103),
+                               CfgWrite(Bridge + 0x50, 2, 0x0100),
+                               CfgRead(Bridge + 0x19, 1, 2),
+                           }));
+  EXPECT_EQ(uart.writes, (std::vector<std::pair<unsigned, uint8_t>>{{2, 0x01}}));
+}
+
+TEST_F(UartIoPathTest, EverySendRepeatsTheWalk) {
+  const uint8_t text[] = {'h', 'i'};
+  EXPECT_EQ(UartSend(text, 2), 2u);
+  EXPECT_EQ(UartSend(text, 2), 2u);
+  EXPECT_EQ(uart.transmitted, (std::vector<uint8_t>{'h', 'i', 'h', 'i'}));
+  EXPECT_EQ(uarttest::CountAt(machine.Log(), Op::MmioRead, 0xE0000000 + Bridge + 0x19), 4u);
+  // Only the first walk found the functions in a low-power state.
+  EXPECT_EQ(uart.writes.front(), (std::pair<unsigned, uint8_t>{2, 0x01}));
+  EXPECT_EQ(uarttest::CountAt(machine.Log(), Op::MmioWrite, 0xE0000000 + Uart + 0x44), 1u);
+  EXPECT_EQ(uarttest::CountAt(machine.Log(), Op::MmioWrite, 0xE0000000 + Uart + 0x04), 2u);
+}
+
+TEST_F(UartIoPathTest, UartAlreadyInD0GetsNoFifoControlWrite) {
+  machine.Pci().Set16(Uart + 0x44, 0x0100);
+  EXPECT_EQ(FindUartBase(), 0x2000u);
+  EXPECT_EQ(uarttest::CountAt(machine.Log(), Op::MmioWrite, 0xE0000000 + Uart + 0x44), 0u);
+  EXPECT_TRUE(uart.writes.empty());
+}
+
+struct RejectCase {
+  const char *name;
+  std::function<void(PciConfigSpace &)> change;
+};
+
+class UartIoPathRejectTest : public UartIoPathTest, public ::testing::WithParamInterface<RejectCase> {};
+
+// A path that fails validation or has no usable BAR gives 0 and writes nothing.
+TEST_P(UartIoPathRejectTest, GivesZeroAndEnablesNothing) {
+  GetParam().change(machine.Pci());
+  EXPECT_EQ(FindUartBase(), 0u);
+  EXPECT_TRUE(Writes().empty());
+  const uint8_t text[] = {'x'};
+  EXPECT_EQ(UartSend(text, 1), 0u);
+  EXPECT_TRUE(Writes().empty());
+  EXPECT_EQ(uart.lineStatusReads, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UartIoPathRejectTest,
+    ::testing::Values(
+        RejectCase{"SecondaryBusZero", [](PciConfigSpace &p) { p.Set8(Bridge + 0x19, 0); }},
+        RejectCase{"SecondaryAboveSubordinate", [](PciConfigSpace &p) { p.Set8(Bridge + 0x19, 4); }},
+        RejectCase{"LimitBelowBase", [](PciConfigSpace &p) { p.Set8(Bridge + 0x1C, 0x40); }},
+        // 32-bit decoding: base and limit 0x11 (4 KiB units), above the 64 KiB space.
+        RejectCase{"WindowAboveTheIoSpace",
+                   [](PciConfigSpace &p) {
+                     p.Set8(Bridge + 0x1C, 0x11);
+                     p.Set16(Bridge + 0x30, 0x0001);
+                     p.Set8(Bridge + 0x1D, 0x11);
+                     p.Set16(Bridge + 0x32, 0x0001);
+                   }},
+        RejectCase{"LimitAboveTheIoSpace",
+                   [](PciConfigSpace &p) {
+                     p.Set8(Bridge + 0x1D, 0x01);
+                     p.Set16(Bridge + 0x32, 0x0001);
+                   }},
+        RejectCase{"NoIoBar", [](PciConfigSpace &p) { p.Set32(Uart + 0x14, 0xFE100000); }},
+        RejectCase{"BarOutsideTheWindow", [](PciConfigSpace &p) { p.Set32(Uart + 0x14, 0x00005001); }},
+        RejectCase{"BarBelowTheWindow", [](PciConfigSpace &p) { p.Set32(Uart + 0x14, 0x00001001); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(UartIoPathTest, NoIoBarIsFoundAfterReadingAllSix) {
+  machine.Pci().Set32(Uart + 0x14, 0xFE100000);
+  EXPECT_EQ(FindUartBase(), 0u);
+  for (uint32_t bar = 0x10; bar <= 0x24; bar += 4) {
+    EXPECT_EQ(uarttest::CountAt(machine.Log(), Op::MmioRead, 0xE0000000 + Uart + bar), 1u) << bar;
+  }
+}
+
+TEST_F(UartIoPathTest, IoBarInTheLastSlotIsUsed) {
+  PciConfigSpace &pci = machine.Pci();
+  for (uint32_t bar = 0x10; bar < 0x24; bar += 4) pci.Set32(Uart + bar, 0xFE000000);
+  pci.Set32(Uart + 0x24, 0x00003F01);
+  EXPECT_EQ(FindUartBase(), 0x3F00u);
+}
+
+TEST_F(UartIoPathTest, UpperIoRegistersAreReadOnlyWith32BitDecoding) {
+  machine.Pci().Set8(Bridge + 0x1C, 0x01);  // 32-bit decoding, base 0
+  machine.Pci().Set16(Bridge + 0x30, 0x0000);
+  machine.Pci().Set8(Bridge + 0x1D, 0x31);  // 32-bit decoding, limit 3
+  machine.Pci().Set16(Bridge + 0x32, 0x0000);
+  EXPECT_EQ(FindUartBase(), 0x2000u);
+  const auto &log = machine.Log();
+  ASSERT_GE(log.size(), 6u);
+  EXPECT_EQ(std::vector<Access>(log.begin() + 2, log.begin() + 6),
+            (std::vector<Access>{CfgRead(Bridge + 0x1C, 1, 0x01), CfgRead(Bridge + 0x30, 2, 0),
+                                 CfgRead(Bridge + 0x1D, 1, 0x31), CfgRead(Bridge + 0x32, 2, 0)}));
+}
+
+TEST_F(UartIoPathTest, EmptyBarIsProgrammedAndKeptEvenWhenOutsideTheWindow) {
+  machine.Pci().Set32(Uart + 0x14, 0x00000001);
+  EXPECT_EQ(FindUartBase(), 0u);
+  EXPECT_EQ(Writes(), std::vector<Access>{CfgWrite(Uart + 0x14, 4, 0x3F8)});
+  EXPECT_EQ(machine.Pci().Get32(Uart + 0x14), 0x3F8u);
+}
+
+TEST_F(UartIoPathTest, EmptyBarIsProgrammedWithTheSerialPortBase) {
+  machine.Pci().Set8(Bridge + 0x1C, 0x00);  // window [0, 0]: the first 4 KiB
+  machine.Pci().Set8(Bridge + 0x1D, 0x00);
+  machine.Pci().Set32(Uart + 0x14, 0x00000001);
+  sim::Uart16550 legacy;
+  legacy.MapPorts(machine, 0x3F8);
+  const uint8_t text[] = {'o', 'k'};
+  EXPECT_EQ(UartSend(text, 2), 2u);
+  EXPECT_EQ(legacy.transmitted, (std::vector<uint8_t>{'o', 'k'}));
+  EXPECT_EQ(machine.Pci().Get32(Uart + 0x14), 0x3F8u);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// The UART writer's settings for the test program tests_diag_uart_mmio_path.
+// Memory-mapped registers 4 bytes apart behind a PCI path of two bridges:
+// device 2 on bus 0, then device 0 (power register 0x60), then the UART
+// function 0 of device 0 (power register 0x48).
+#pragma once
+
+#include "diag/uart_pci_path.h"
+
+// TRUE: memory-mapped registers, memory windows, a memory BAR and memory
+// decoding; FALSE: I/O ports, I/O windows, an I/O BAR and I/O decoding.
+inline constexpr BOOLEAN UartMemoryMapped = TRUE;
+// Distance in bytes between consecutive registers.
+inline constexpr UINT32 UartRegisterSpacing = 4;
+// Bit 0: the transmit FIFO is in use; bit 5: the large FIFO is in use.
+inline constexpr UINT8 UartFifoSetting = 0x07;
+// Burst length when bits 0 and 5 of UartFifoSetting are both set.
+inline constexpr UINT32 UartLargeFifoDepth = 64;
+// Hardware flow control, and with it whether both DSR and CTS are required.
+inline constexpr BOOLEAN UartHandshakeOn = FALSE;
+inline constexpr BOOLEAN UartStrictHandshake = FALSE;
+inline constexpr UartPciPathEntry UartPciPath[] = {{0x02, 0x00, 0}, {0x00, 0x00, 0x60}, {0x00, 0x00, 0x48}, {UartPciPathEnd, 0, 0}};
