@@ -197,7 +197,61 @@ def discovery_seeds():
     write(t, 'empty', discovery([]))
 
 
+# --- debugger_port_fuzzer ---------------------------------------------------
+def debugger_node(area_size=16, size_mode=0, fill=0, output=None, collect=None, signature=None, handle=None,
+                  heap_signature=None, filter_mask=0x1234, size=None):
+    shape = (1 if heap_signature is not None else 0) | (2 if handle is not None else 0) | \
+            (4 if signature is not None else 0) | (8 if output is not None else 0) | \
+            (0x10 if area_size >= 64 else 0) | (0x20 if fill > 0xFF else 0) | (0x40 if collect is not None else 0)
+    out = u8(shape) + (u16(area_size) if area_size >= 64 else u8(area_size))
+    if size is not None: out += u8(0xE0) + u16(size)
+    else: out += u8(size_mode)
+    if heap_signature is not None: out += u32(heap_signature)
+    if handle is not None: out += u32(handle)
+    if signature is not None: out += u32(signature)
+    out += u16(fill) if fill > 0xFF else u8(fill)
+    if output is not None: out += u8(output)
+    if collect is not None: out += u8(collect)
+    return out + u64(filter_mask)
+
+
+def debugger(flags, nodes=(), ops=b'', dr2=None, dr3=0x5000, dr7=0):
+    out = u8(flags | (0x20 if nodes else 0))
+    if not flags & 1: out += u16(dr2 if dr2 is not None else 0)
+    if flags & 2: out += u64(dr3)
+    out += u32(dr7)
+    if nodes: out += u8(len(nodes) - 1) + b''.join(nodes)
+    return out + ops
+
+
+def text_op(text, null=False, long=False):
+    op = (3 if null else 0) | (4 if long else 0)
+    return u8(op) + (u16(len(text)) if long else u8(len(text))) + text
+
+
+def filter_op(initial=0x77): return u8(2) + u64(initial)
+
+
+def debugger_seeds():
+    t = 'debugger_port_fuzzer'
+    ops = text_op(b'abc') + text_op(b'0123456789abcdefXYZ') + filter_op() + text_op(b'q') + text_op(b'') + \
+        text_op(b'', null=True)
+    write(t, 'collect', debugger(0x03, [debugger_node(area_size=4, fill=3)], ops))
+    write(t, 'collect-armed', debugger(0x1F, [debugger_node(area_size=16, fill=0x300)], ops))
+    write(t, 'direct', debugger(0x03, [debugger_node(collect=0)], ops))
+    write(t, 'dropped', debugger(0x03, [debugger_node(output=0)], ops))
+    write(t, 'no-dr3', debugger(0x01, [debugger_node()], ops))
+    write(t, 'no-debugger', debugger(0x02, [debugger_node()], ops, dr2=0x1234))
+    write(t, 'does-not-fit', debugger(0x03, [debugger_node(area_size=32, size_mode=0x81)], ops))
+    write(t, 'tiny-buffer', debugger(0x03, [debugger_node(size=0x10), debugger_node(handle=0xA014)], ops))
+    write(t, 'empty-area', debugger(0x03, [debugger_node(area_size=0)], ops))
+    write(t, 'bad-signature', debugger(0x03, [debugger_node(signature=0xDB1099CD), debugger_node(heap_signature=0)], ops))
+    write(t, 'big-area', debugger(0x03, [debugger_node(area_size=0x400, size_mode=0xC7)],
+                                  text_op(bytes(range(256)) * 5, long=True) + text_op(b'tail')))
+
+
 if __name__ == '__main__':
     hob_seeds()
     entries_seeds()
     discovery_seeds()
+    debugger_seeds()
