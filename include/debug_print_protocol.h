@@ -10,3 +10,4 @@ struct DebugPrintProtocol {
   DEBUG_PRINT_MESSAGE PrintMessage;
 };
 static_assert(offsetof(DebugPrintProtocol, PrintMessage) == 0);
+static_assert(sizeof(DebugPrintProtocol) == 8);

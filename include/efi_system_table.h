@@ -15,6 +15,9 @@ struct EFI_TABLE_HEADER {
 };
 static_assert(sizeof(EFI_TABLE_HEADER) == 24);
 static_assert(offsetof(EFI_TABLE_HEADER, Revision) == 8);
+static_assert(offsetof(EFI_TABLE_HEADER, HeaderSize) == 12);
+static_assert(offsetof(EFI_TABLE_HEADER, CRC32) == 16);
+static_assert(offsetof(EFI_TABLE_HEADER, Reserved) == 20);
 
 inline constexpr UINT64 EfiSystemTableSignature = 0x5453595320494249ULL;
 
@@ -86,20 +89,47 @@ struct EFI_BOOT_SERVICES {
   static_assert(offsetof(EFI_BOOT_SERVICES, Field) == 24 + 8 * (Slot), #Field)
 EFI_BOOT_SERVICE_SLOT(RaiseTPL, 0);
 EFI_BOOT_SERVICE_SLOT(RestoreTPL, 1);
+EFI_BOOT_SERVICE_SLOT(AllocatePages, 2);
+EFI_BOOT_SERVICE_SLOT(FreePages, 3);
+EFI_BOOT_SERVICE_SLOT(GetMemoryMap, 4);
 EFI_BOOT_SERVICE_SLOT(AllocatePool, 5);
 EFI_BOOT_SERVICE_SLOT(FreePool, 6);
 EFI_BOOT_SERVICE_SLOT(CreateEvent, 7);
+EFI_BOOT_SERVICE_SLOT(SetTimer, 8);
+EFI_BOOT_SERVICE_SLOT(WaitForEvent, 9);
 EFI_BOOT_SERVICE_SLOT(SignalEvent, 10);
+EFI_BOOT_SERVICE_SLOT(CloseEvent, 11);
+EFI_BOOT_SERVICE_SLOT(CheckEvent, 12);
 EFI_BOOT_SERVICE_SLOT(InstallProtocolInterface, 13);
+EFI_BOOT_SERVICE_SLOT(ReinstallProtocolInterface, 14);
 EFI_BOOT_SERVICE_SLOT(UninstallProtocolInterface, 15);
 EFI_BOOT_SERVICE_SLOT(HandleProtocol, 16);
+EFI_BOOT_SERVICE_SLOT(Reserved, 17);
 EFI_BOOT_SERVICE_SLOT(RegisterProtocolNotify, 18);
 EFI_BOOT_SERVICE_SLOT(LocateHandle, 19);
+EFI_BOOT_SERVICE_SLOT(LocateDevicePath, 20);
+EFI_BOOT_SERVICE_SLOT(InstallConfigurationTable, 21);
 EFI_BOOT_SERVICE_SLOT(LoadImage, 22);
 EFI_BOOT_SERVICE_SLOT(StartImage, 23);
+EFI_BOOT_SERVICE_SLOT(Exit, 24);
+EFI_BOOT_SERVICE_SLOT(UnloadImage, 25);
+EFI_BOOT_SERVICE_SLOT(ExitBootServices, 26);
+EFI_BOOT_SERVICE_SLOT(GetNextMonotonicCount, 27);
 EFI_BOOT_SERVICE_SLOT(Stall, 28);
 EFI_BOOT_SERVICE_SLOT(SetWatchdogTimer, 29);
+EFI_BOOT_SERVICE_SLOT(ConnectController, 30);
+EFI_BOOT_SERVICE_SLOT(DisconnectController, 31);
+EFI_BOOT_SERVICE_SLOT(OpenProtocol, 32);
+EFI_BOOT_SERVICE_SLOT(CloseProtocol, 33);
+EFI_BOOT_SERVICE_SLOT(OpenProtocolInformation, 34);
+EFI_BOOT_SERVICE_SLOT(ProtocolsPerHandle, 35);
+EFI_BOOT_SERVICE_SLOT(LocateHandleBuffer, 36);
 EFI_BOOT_SERVICE_SLOT(LocateProtocol, 37);
+EFI_BOOT_SERVICE_SLOT(InstallMultipleProtocolInterfaces, 38);
+EFI_BOOT_SERVICE_SLOT(UninstallMultipleProtocolInterfaces, 39);
+EFI_BOOT_SERVICE_SLOT(CalculateCrc32, 40);
+EFI_BOOT_SERVICE_SLOT(CopyMem, 41);
+EFI_BOOT_SERVICE_SLOT(SetMem, 42);
 EFI_BOOT_SERVICE_SLOT(CreateEventEx, 43);
 #undef EFI_BOOT_SERVICE_SLOT
 static_assert(sizeof(EFI_BOOT_SERVICES) == 24 + 8 * 44);
@@ -122,7 +152,23 @@ struct EFI_RUNTIME_SERVICES {
   EFI_UNUSED_SERVICE QueryCapsuleCapabilities;   // 12
   EFI_UNUSED_SERVICE QueryVariableInfo;          // 13
 };
-static_assert(offsetof(EFI_RUNTIME_SERVICES, ResetSystem) == 24 + 8 * 10);
+#define EFI_RUNTIME_SERVICE_SLOT(Field, Slot) \
+  static_assert(offsetof(EFI_RUNTIME_SERVICES, Field) == 24 + 8 * (Slot), #Field)
+EFI_RUNTIME_SERVICE_SLOT(GetTime, 0);
+EFI_RUNTIME_SERVICE_SLOT(SetTime, 1);
+EFI_RUNTIME_SERVICE_SLOT(GetWakeupTime, 2);
+EFI_RUNTIME_SERVICE_SLOT(SetWakeupTime, 3);
+EFI_RUNTIME_SERVICE_SLOT(SetVirtualAddressMap, 4);
+EFI_RUNTIME_SERVICE_SLOT(ConvertPointer, 5);
+EFI_RUNTIME_SERVICE_SLOT(GetVariable, 6);
+EFI_RUNTIME_SERVICE_SLOT(GetNextVariableName, 7);
+EFI_RUNTIME_SERVICE_SLOT(SetVariable, 8);
+EFI_RUNTIME_SERVICE_SLOT(GetNextHighMonotonicCount, 9);
+EFI_RUNTIME_SERVICE_SLOT(ResetSystem, 10);
+EFI_RUNTIME_SERVICE_SLOT(UpdateCapsule, 11);
+EFI_RUNTIME_SERVICE_SLOT(QueryCapsuleCapabilities, 12);
+EFI_RUNTIME_SERVICE_SLOT(QueryVariableInfo, 13);
+#undef EFI_RUNTIME_SERVICE_SLOT
 static_assert(sizeof(EFI_RUNTIME_SERVICES) == 24 + 8 * 14);
 
 struct EFI_CONFIGURATION_TABLE {
@@ -150,7 +196,10 @@ struct EFI_SYSTEM_TABLE {
 static_assert(offsetof(EFI_SYSTEM_TABLE, FirmwareVendor) == 24);
 static_assert(offsetof(EFI_SYSTEM_TABLE, FirmwareRevision) == 32);
 static_assert(offsetof(EFI_SYSTEM_TABLE, ConsoleInHandle) == 40);
+static_assert(offsetof(EFI_SYSTEM_TABLE, ConIn) == 48);
+static_assert(offsetof(EFI_SYSTEM_TABLE, ConsoleOutHandle) == 56);
 static_assert(offsetof(EFI_SYSTEM_TABLE, ConOut) == 64);
+static_assert(offsetof(EFI_SYSTEM_TABLE, StandardErrorHandle) == 72);
 static_assert(offsetof(EFI_SYSTEM_TABLE, StdErr) == 80);
 static_assert(offsetof(EFI_SYSTEM_TABLE, RuntimeServices) == 88);
 static_assert(offsetof(EFI_SYSTEM_TABLE, BootServices) == 96);
@@ -173,11 +222,17 @@ struct EFI_LOADED_IMAGE_PROTOCOL {
   UINT32 ImageDataType;
   EFI_IMAGE_UNLOAD Unload;
 };
+static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, Revision) == 0);
 static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, ParentHandle) == 8);
 static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, SystemTable) == 16);
+static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, DeviceHandle) == 24);
+static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, FilePath) == 32);
+static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, Reserved) == 40);
 static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, LoadOptionsSize) == 48);
 static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, LoadOptions) == 56);
 static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, ImageBase) == 64);
 static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, ImageSize) == 72);
 static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, ImageCodeType) == 80);
+static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, ImageDataType) == 84);
 static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, Unload) == 88);
+static_assert(sizeof(EFI_LOADED_IMAGE_PROTOCOL) == 96);

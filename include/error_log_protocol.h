@@ -33,6 +33,12 @@ struct ErrorLogProtocol {
   LOG_OEM60_ERROR LogOem60Error;      // 8
 };
 static_assert(offsetof(ErrorLogProtocol, LogMcaError) == 0);
+static_assert(offsetof(ErrorLogProtocol, LogOem40Error) == 8);
+static_assert(offsetof(ErrorLogProtocol, LogOem50Error) == 16);
 static_assert(offsetof(ErrorLogProtocol, LogPcieError) == 24);
+static_assert(offsetof(ErrorLogProtocol, LogMemTestError) == 32);
+static_assert(offsetof(ErrorLogProtocol, Reserved5) == 40);
+static_assert(offsetof(ErrorLogProtocol, Reserved6) == 48);
+static_assert(offsetof(ErrorLogProtocol, Reserved7) == 56);
 static_assert(offsetof(ErrorLogProtocol, LogOem60Error) == 64);
 static_assert(sizeof(ErrorLogProtocol) == 72);
