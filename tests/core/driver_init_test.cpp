@@ -2,6 +2,7 @@
 // the notification on the event loggers.
 #include <gtest/gtest.h>
 
+#include "core/driver_entry.h"
 #include "core/driver_init.h"
 #include "core/record_variant.h"
 #include "core/service_globals.h"
@@ -102,6 +103,70 @@ TEST_F(DriverInitTest, NotificationIsCreatedRegisteredAndSignalledOnce) {
   }
   EXPECT_EQ(order, (std::vector<Service>{Service::InstallProtocolInterface, Service::CreateEvent,
                                          Service::RegisterProtocolNotify, Service::SignalEvent}));
+  // The registration is on the event loggers' protocol.
+  size_t registrations = 0;
+  for (const auto &call : firmware.Calls()) {
+    if (call.service == Service::RegisterProtocolNotify) {
+      ++registrations;
+      EXPECT_TRUE(sim::operator==(call.guid, ElogRedirectProtocolGuid));
+      EXPECT_EQ(call.status, EFI_SUCCESS);
+    }
+  }
+  EXPECT_EQ(registrations, 1u);
+}
+
+// A second boot-services table that forwards to the simulated firmware and
+// counts what reaches it, to tell the driver's two pointer sets apart.
+struct RoutedCalls {
+  int install = 0;
+  int createEvent = 0;
+  int registerNotify = 0;
+  int signalEvent = 0;
+};
+RoutedCalls routed;
+
+EFI_STATUS EFIAPI RoutedInstall(EFI_HANDLE *h, const EFI_GUID *g, UINT32 type, void *i) {
+  ++routed.install;
+  return Firmware::Get().InstallProtocolInterface(h, g, type, i);
+}
+EFI_STATUS EFIAPI RoutedCreateEvent(UINT32 type, EFI_TPL tpl, EFI_EVENT_NOTIFY fn, void *ctx, EFI_EVENT *ev) {
+  ++routed.createEvent;
+  return Firmware::Get().CreateEvent(type, tpl, fn, ctx, ev);
+}
+EFI_STATUS EFIAPI RoutedRegisterNotify(const EFI_GUID *g, EFI_EVENT ev, void **reg) {
+  ++routed.registerNotify;
+  return Firmware::Get().RegisterProtocolNotify(g, ev, reg);
+}
+EFI_STATUS EFIAPI RoutedSignalEvent(EFI_EVENT ev) {
+  ++routed.signalEvent;
+  return Firmware::Get().SignalEvent(ev);
+}
+
+TEST_F(DriverInitTest, InstallsThroughTheDriverSetAndNotifiesThroughTheStartUpSet) {
+  // The start-up set holds the firmware's table; the system table handed to
+  // InitializeDriver carries a second one, which only the driver set takes.
+  CaptureServiceTables(firmware.ImageHandle(), firmware.SystemTable());
+  EFI_BOOT_SERVICES driverTable = *firmware.BootServices();
+  driverTable.InstallProtocolInterface = RoutedInstall;
+  driverTable.CreateEvent = RoutedCreateEvent;
+  driverTable.RegisterProtocolNotify = RoutedRegisterNotify;
+  driverTable.SignalEvent = RoutedSignalEvent;
+  EFI_SYSTEM_TABLE driverSystemTable = *firmware.SystemTable();
+  driverSystemTable.BootServices = &driverTable;
+  routed = {};
+
+  ASSERT_EQ(InitializeDriver(firmware.ImageHandle(), &driverSystemTable), EFI_SUCCESS);
+
+  EXPECT_EQ(DriverBootServices, &driverTable);
+  EXPECT_EQ(BootServicesGlobal, firmware.BootServices());
+  EXPECT_EQ(routed.install, 1);
+  EXPECT_EQ(routed.createEvent, 0);
+  EXPECT_EQ(routed.registerNotify, 0);
+  EXPECT_EQ(routed.signalEvent, 0);
+  EXPECT_EQ(firmware.HandlesWith(ErrorLogProtocolGuid).size(), 1u);
+  EXPECT_EQ(firmware.CallCount(Service::CreateEvent), 1u);
+  EXPECT_EQ(firmware.CallCount(Service::RegisterProtocolNotify), 1u);
+  EXPECT_EQ(firmware.CallCount(Service::SignalEvent), 1u);
 }
 
 TEST_F(DriverInitTest, FailedCreateEventSkipsRegistrationAndSignal) {

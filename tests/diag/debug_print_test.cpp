@@ -196,10 +196,7 @@ TEST_F(DebugPrintTest, AssertStatusIsSilentForStatusesWithTheTopBitClear) {
 
 TEST_F(DebugPrintTest, AssertStatusPrintsTheStatusAndReturns) {
   peer.Install();
-  bool returned = false;
   AssertStatus(EFI_NOT_FOUND);
-  returned = true;
-  EXPECT_TRUE(returned);
   ASSERT_EQ(peer.messages.size(), 1u);
   const auto &m = peer.messages[0];
   EXPECT_EQ(m.level, 0x80000000u);
