@@ -45,74 +45,81 @@ UINT16 MemIoAnd16(UINT64 Address, UINT16 Mask) {
 
 UINT64 MsrOr64(UINT32 Index, UINT64 Mask) { return MsrWrite64(Index, MsrRead64(Index) | Mask); }
 
-// An invalid code stops; if the stop returns, no access is made and a read
-// buffer keeps its contents.
-void IoPortReadByWidth(AccessWidthCode Width, UINT16 Port, void *Buffer) {
+// The dispatch is the same for port and memory-mapped space: one access of
+// the selected width through that space's primitives. An invalid code stops
+// with the operation's own code; if the stop returns, no access is made and a
+// read buffer keeps its contents.
+namespace {
+
+template <typename AddressType>
+struct AccessSpace {
+  UINT8 (*Read8)(AddressType);
+  UINT16 (*Read16)(AddressType);
+  UINT32 (*Read32)(AddressType);
+  UINT8 (*Write8)(AddressType, UINT8);
+  UINT16 (*Write16)(AddressType, UINT16);
+  UINT32 (*Write32)(AddressType, UINT32);
+};
+
+constexpr AccessSpace<UINT16> PortSpace = {IoPortRead8,  IoPortRead16,  IoPortRead32,
+                                           IoPortWrite8, IoPortWrite16, IoPortWrite32};
+constexpr AccessSpace<UINT64> MemorySpace = {MemIoRead8,  MemIoRead16,  MemIoRead32,
+                                             MemIoWrite8, MemIoWrite16, MemIoWrite32};
+
+template <typename AddressType>
+void ReadByWidth(const AccessSpace<AddressType> &Space, AccessWidthCode Width, AddressType Address,
+                        void *Buffer, UINT32 StopCode) {
   switch (AccessWidthBytes(Width)) {
     case 1:
-      *static_cast<UINT8 *>(Buffer) = IoPortRead8(Port);
+      *static_cast<UINT8 *>(Buffer) = Space.Read8(Address);
       return;
     case 2:
-      *static_cast<UINT16 *>(Buffer) = IoPortRead16(Port);
+      *static_cast<UINT16 *>(Buffer) = Space.Read16(Address);
       return;
     case 4:
-      *static_cast<UINT32 *>(Buffer) = IoPortRead32(Port);
+      *static_cast<UINT32 *>(Buffer) = Space.Read32(Address);
       return;
     default:
-      ErrorStop(ErrorStopIoPortReadWidth);
+      ErrorStop(StopCode);
       return;
   }
+}
+
+template <typename AddressType>
+void WriteByWidth(const AccessSpace<AddressType> &Space, AccessWidthCode Width, AddressType Address,
+                         const void *Buffer, UINT32 StopCode) {
+  switch (AccessWidthBytes(Width)) {
+    case 1:
+      Space.Write8(Address, *static_cast<const UINT8 *>(Buffer));
+      return;
+    case 2:
+      Space.Write16(Address, *static_cast<const UINT16 *>(Buffer));
+      return;
+    case 4:
+      Space.Write32(Address, *static_cast<const UINT32 *>(Buffer));
+      return;
+    default:
+      ErrorStop(StopCode);
+      return;
+  }
+}
+
+}  // namespace
+
+void IoPortReadByWidth(AccessWidthCode Width, UINT16 Port, void *Buffer) {
+  ReadByWidth(PortSpace, Width, Port, Buffer, ErrorStopIoPortReadWidth);
 }
 
 void IoPortWriteByWidth(AccessWidthCode Width, UINT16 Port, const void *Buffer) {
-  switch (AccessWidthBytes(Width)) {
-    case 1:
-      IoPortWrite8(Port, *static_cast<const UINT8 *>(Buffer));
-      return;
-    case 2:
-      IoPortWrite16(Port, *static_cast<const UINT16 *>(Buffer));
-      return;
-    case 4:
-      IoPortWrite32(Port, *static_cast<const UINT32 *>(Buffer));
-      return;
-    default:
-      ErrorStop(ErrorStopIoPortWriteWidth);
-      return;
-  }
+  WriteByWidth(PortSpace, Width, Port, Buffer, ErrorStopIoPortWriteWidth);
 }
 
 void MemIoReadByWidth(AccessWidthCode Width, UINT64 Address, void *Buffer) {
-  switch (AccessWidthBytes(Width)) {
-    case 1:
-      *static_cast<UINT8 *>(Buffer) = MemIoRead8(Address);
-      return;
-    case 2:
-      *static_cast<UINT16 *>(Buffer) = MemIoRead16(Address);
-      return;
-    case 4:
-      *static_cast<UINT32 *>(Buffer) = MemIoRead32(Address);
-      return;
-    default:
-      ErrorStop(ErrorStopMemIoReadWidth);
-      return;
-  }
+  ReadByWidth(MemorySpace, Width, Address, Buffer, ErrorStopMemIoReadWidth);
 }
 
 void MemIoWriteByWidth(AccessWidthCode Width, UINT64 Address, const void *Buffer) {
-  switch (AccessWidthBytes(Width)) {
-    case 1:
-      MemIoWrite8(Address, *static_cast<const UINT8 *>(Buffer));
-      return;
-    case 2:
-      MemIoWrite16(Address, *static_cast<const UINT16 *>(Buffer));
-      return;
-    case 4:
-      MemIoWrite32(Address, *static_cast<const UINT32 *>(Buffer));
-      return;
-    default:
-      ErrorStop(ErrorStopMemIoWriteWidth);
-      return;
-  }
+  WriteByWidth(MemorySpace, Width, Address, Buffer, ErrorStopMemIoWriteWidth);
 }
 
 // Configuration space is memory-mapped at EcamBaseAddress + address; the

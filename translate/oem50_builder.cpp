@@ -1,51 +1,40 @@
 #include "translate/oem50_builder.h"
 
+#include "translate/no_sel_form.h"
+
 namespace {
 
-constexpr UINT8 Oem50CodeByte(UINT32 ErrorWord) { return static_cast<UINT8>((ErrorWord >> 18) & 0xFF); }
+// 09 <code> <bits 25:18 of the error word>: the variants differ only in the
+// event code.
+EFI_STATUS BuildOem50DescriptorWithCode(const Oem50ErrorRecord *Record, SmbiosEventDescriptor *Out,
+                                        UINT8 EventCode) {
+  if (Record == nullptr || Out == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  Out->EventType = SmbiosEventPciParity;
+  Out->EventCode = EventCode;
+  Out->EventDetail = static_cast<UINT8>((Record->ErrorWord >> 18) & 0xFF);
+  return EFI_SUCCESS;
+}
 
 }  // namespace
 
 namespace VariantDefault {
 
-// 09 05 <code byte>.
 EFI_STATUS BuildOem50Descriptor(const Oem50ErrorRecord *Record, SmbiosEventDescriptor *Out) {
-  if (Record == nullptr || Out == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  Out->EventType = SmbiosEventPciParity;
-  Out->EventCode = 0x05;
-  Out->EventDetail = Oem50CodeByte(Record->ErrorWord);
-  return EFI_SUCCESS;
+  return BuildOem50DescriptorWithCode(Record, Out, 0x05);
 }
 
-EFI_STATUS BuildOem50SelRecord(const Oem50ErrorRecord *Record, SelRecord *Out) {
-  if (Record == nullptr || Out == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  return EFI_NOT_FOUND;
-}
+EFI_STATUS BuildOem50SelRecord(const Oem50ErrorRecord *Record, SelRecord *Out) { return NoSelForm(Record, Out); }
 
 }  // namespace VariantDefault
 
 namespace VariantF17M3 {
 
-// 09 50 <code byte>.
 EFI_STATUS BuildOem50Descriptor(const Oem50ErrorRecord *Record, SmbiosEventDescriptor *Out) {
-  if (Record == nullptr || Out == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  Out->EventType = SmbiosEventPciParity;
-  Out->EventCode = 0x50;
-  Out->EventDetail = Oem50CodeByte(Record->ErrorWord);
-  return EFI_SUCCESS;
+  return BuildOem50DescriptorWithCode(Record, Out, 0x50);
 }
 
-EFI_STATUS BuildOem50SelRecord(const Oem50ErrorRecord *Record, SelRecord *Out) {
-  if (Record == nullptr || Out == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  return EFI_NOT_FOUND;
-}
+EFI_STATUS BuildOem50SelRecord(const Oem50ErrorRecord *Record, SelRecord *Out) { return NoSelForm(Record, Out); }
 
 }  // namespace VariantF17M3

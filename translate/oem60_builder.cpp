@@ -1,6 +1,7 @@
 #include "translate/oem60_builder.h"
 
 #include "platform/arith.h"
+#include "translate/no_sel_form.h"
 #include "translate/pcie_builder.h"
 
 namespace {
@@ -16,12 +17,7 @@ EFI_STATUS BuildOem60Descriptor(const Oem60ErrorRecord *Record, SmbiosEventDescr
   return BuildPcieDescriptor(reinterpret_cast<const PcieErrorRecord *>(Record), Out);
 }
 
-EFI_STATUS BuildOem60SelRecord(const Oem60ErrorRecord *Record, SelRecord *Out) {
-  if (Record == nullptr || Out == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  return EFI_NOT_FOUND;
-}
+EFI_STATUS BuildOem60SelRecord(const Oem60ErrorRecord *Record, SelRecord *Out) { return NoSelForm(Record, Out); }
 
 }  // namespace VariantDefault
 
