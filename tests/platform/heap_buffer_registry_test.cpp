@@ -340,6 +340,30 @@ TEST_F(HeapRegistryTest, FailedInstallationStopsAndReturnsItsStatusWithTheListUs
   EXPECT_EQ(query.Size, 8u);
 }
 
+TEST_F(HeapRegistryTest, HeapHobAtAnOddOffsetIsImported) {
+  // A HOB of 10 bytes leaves the next one 2-byte aligned: the walk, the name
+  // comparison and the copies must not depend on alignment.
+  const uint8_t odd[10] = {0x06, 0x00, 0x0A, 0x00};
+  builder.AddRaw(odd, sizeof odd);
+  const std::vector<uint8_t> data = HeapHobData({.handle = 0x93, .poolKind = 8, .payload = Pattern(11, 4)});
+  std::vector<uint8_t> hob(0x18 + data.size(), 0);
+  const uint16_t type = 4;
+  const uint16_t length = static_cast<uint16_t>(hob.size());
+  std::memcpy(hob.data(), &type, 2);
+  std::memcpy(hob.data() + 2, &length, 2);
+  std::memcpy(hob.data() + 8, &HeapBufferHobGuid, 16);
+  std::memcpy(hob.data() + 0x18, data.data(), data.size());
+  builder.AddRaw(hob.data(), hob.size());
+  Publish();
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(list.get() + builder.OffsetOf(2)) % 4, 2u);
+  ASSERT_EQ(InitHeapBufferRegistry(nullptr, nullptr), EFI_SUCCESS);
+  const auto nodes = Nodes();
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(std::memcmp(&nodes[0]->Header, data.data(), 16), 0);
+  EXPECT_EQ(Payload(nodes[0]), Pattern(11, 4));
+  EXPECT_EQ(BlockOf(nodes[0])->memoryType, EfiRuntimeServicesData);
+}
+
 // --- at start-up -------------------------------------------------------------
 
 TEST_F(HeapRegistryTest, StartUpPublishesTheRegistryBeforeTheDriverIsInitialised) {
@@ -370,6 +394,20 @@ TEST_F(HeapRegistryTest, StartUpAssertsAFailedInstallationAndGoesOn) {
   EXPECT_EQ(peer.messages[0].format, "\nASSERT_EFI_ERROR (Status = %r)\n");
   EXPECT_EQ(peer.messages[0].arguments, (std::vector<uint64_t>{EFI_OUT_OF_RESOURCES}));
   EXPECT_EQ(firmware.HandlesWith(ErrorLogProtocolGuid).size(), 1u);
+}
+
+TEST_F(HeapRegistryTest, StartUpWithoutAHobListAssertsEachLookupAndPublishesAnEmptyRegistry) {
+  sim::DebugPrintPeer peer;
+  peer.Install();
+  ASSERT_EQ(sim::LoadDriver(), EFI_SUCCESS);
+  // The capture step and the import each look for the list once.
+  ASSERT_EQ(peer.messages.size(), 2u);
+  for (const auto &m : peer.messages) {
+    EXPECT_EQ(m.format, "\nASSERT_EFI_ERROR (Status = %r)\n");
+    EXPECT_EQ(m.arguments, (std::vector<uint64_t>{EFI_NOT_FOUND}));
+  }
+  EXPECT_TRUE(Nodes().empty());
+  EXPECT_EQ(firmware.HandlesWith(HeapBufferRegistryProtocolGuid).size(), 1u);
 }
 
 // --- lookup ------------------------------------------------------------------
