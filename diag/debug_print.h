@@ -29,10 +29,14 @@ DebugPrintProtocol *FindDebugPrintProtocol(void);
 
 void EFIAPI DebugPrint(UINTN ErrorLevel, const CHAR8 *Format, ...);
 
+// The level is evaluated once, and only when printing is on.
 #define DebugMessage(Level, ...)                              \
   do {                                                        \
-    if (IsDebugPrintOn() && IsMessageLevelOn(Level)) {        \
-      DebugPrint((Level), __VA_ARGS__);                       \
+    if (IsDebugPrintOn()) {                                   \
+      const UINTN DebugMessageLevel_ = (Level);               \
+      if (IsMessageLevelOn(DebugMessageLevel_)) {             \
+        DebugPrint(DebugMessageLevel_, __VA_ARGS__);          \
+      }                                                       \
     }                                                         \
   } while (0)
 

@@ -231,6 +231,21 @@ TEST_F(DebugPrintTest, DebugMessageEvaluatesArgumentsOnlyWhenPrinted) {
   EXPECT_EQ(peer.messages[0].text, "accepted 1\n");
 }
 
+TEST_F(DebugPrintTest, DebugMessageEvaluatesItsLevelOnce) {
+  peer.Install();
+  int evaluations = 0;
+  DebugMessage((++evaluations, DebugLevelErrorReport), "level %x\n", 7u);
+  EXPECT_EQ(evaluations, 1);
+  ASSERT_EQ(peer.messages.size(), 1u);
+  EXPECT_EQ(peer.messages[0].level, 0x40u);
+  EXPECT_EQ(peer.messages[0].text, "level 7\n");
+
+  // A rejected level is evaluated once too, and nothing else is.
+  DebugMessage((++evaluations, 0x100000000ull), "rejected\n");
+  EXPECT_EQ(evaluations, 2);
+  EXPECT_EQ(peer.messages.size(), 1u);
+}
+
 TEST_F(DebugPrintTest, DebugCheckEvaluatesItsExpressionAndPrintsNothing) {
   peer.Install();
   int evaluations = 0;
