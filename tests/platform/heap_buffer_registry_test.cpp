@@ -8,6 +8,7 @@
 #include "platform/error_stop.h"
 #include "platform/heap_buffer_list.h"
 #include "platform/heap_buffer_lookup.h"
+#include "platform/hob_list.h"
 #include "sim/debug_print_peer.h"
 #include "tests/platform/heap_registry_fixture.h"
 
@@ -263,6 +264,23 @@ TEST_F(HeapRegistryTest, JoinsAnInstalledRegistryWithoutImportingOrInstalling) {
   EXPECT_EQ(query.Size, 16u);
   query = {0x99, 0, nullptr};
   EXPECT_EQ(LocateHeapBuffer(&query), HeapBufferMissing);
+}
+
+// Without a HOB list every look for it is reported: the join path reports
+// nothing because it never looks.
+TEST_F(HeapRegistryTest, JoiningLooksForNoHobList) {
+  sim::DebugPrintPeer peer;
+  peer.Install();
+  ForeignRegistry foreign;
+  firmware.Install(HeapBufferRegistryProtocolGuid, &foreign.interface);
+  EXPECT_EQ(InitHeapBufferRegistry(nullptr, nullptr), EFI_SUCCESS);
+  EXPECT_TRUE(peer.messages.empty());
+  EXPECT_EQ(HobListCache, nullptr);
+
+  firmware.Uninstall(firmware.HandlesWith(HeapBufferRegistryProtocolGuid)[0], HeapBufferRegistryProtocolGuid);
+  EXPECT_EQ(InitHeapBufferRegistry(nullptr, nullptr), EFI_SUCCESS);
+  ASSERT_EQ(peer.messages.size(), 1u);
+  EXPECT_EQ(peer.messages[0].arguments, (std::vector<uint64_t>{EFI_NOT_FOUND}));
 }
 
 TEST_F(HeapRegistryTest, RegistryInstalledWithoutAnInterfaceIsNotJoined) {
