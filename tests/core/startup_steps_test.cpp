@@ -81,9 +81,27 @@ TEST_F(StartupStepsTest, TheRegistryIsPublishedBeforeTheDriverInitialises) {
 TEST_F(StartupStepsTest, AFailingStepIsAssertedAndTheRestStillRuns) {
   sim::DebugPrintPeer peer;
   peer.Install();
+  // A HOB list is handed over, so that the registry step is the only one to fail.
+  firmware.AddConfigurationTable(HobListGuid, hobs.Finish());
   // The registry step's installation is the driver's first; it fails.
   firmware.FailNth(Service::InstallProtocolInterface, 1, EFI_OUT_OF_RESOURCES);
+  // The debug output targets step, the last one, begins with its DR2 probe.
+  size_t dr2Reads = 0;
+  size_t messagesAtLastStep = 0;
+  size_t cpuidAtLastStep = 0;
+  machine.SetAccessHook([&](const sim::Access &a) {
+    if (a.op == sim::Op::Dr2Read && dr2Reads++ == 0) {
+      messagesAtLastStep = peer.messages.size();
+      cpuidAtLastStep = machine.CountOf(sim::Op::Cpuid);
+    }
+  });
   ASSERT_EQ(sim::LoadDriver(), EFI_SUCCESS);
+
+  // The last step still ran: after the failed step had been asserted, before
+  // initialisation read CPUID.
+  EXPECT_GE(dr2Reads, 1u);
+  EXPECT_EQ(messagesAtLastStep, 1u);
+  EXPECT_EQ(cpuidAtLastStep, 0u);
 
   // The step's own fatal stop showed its code and returned (the simulated
   // machine lets it), the failed status was asserted...
@@ -101,6 +119,7 @@ TEST_F(StartupStepsTest, AFailingStepIsAssertedAndTheRestStillRuns) {
     }
   }
   EXPECT_EQ(asserted, 1u);
+  EXPECT_EQ(peer.messages.size(), 1u);
 
   // ...and initialisation still ran: the record variant was read and the
   // protocol installed.
