@@ -139,7 +139,7 @@ UINTN FindUartBase(void) {
   const UINT32 Mask = UartMemoryMapped ? MemoryBarMask : IoBarMask;
   PciCfgAddress Bar = 0;
   for (UINT32 Index = 0; Index < BarCount && Bar == 0; ++Index) {
-    const PciCfgAddress Candidate = Function + FirstBar + 4 * Index;
+    const PciCfgAddress Candidate = Function + FirstBar + 4 * static_cast<PciCfgAddress>(Index);
     const BOOLEAN IsIo = (PciCfgRead32(Candidate) & BarIsIo) != 0;
     if (IsIo != UartMemoryMapped) {
       Bar = Candidate;

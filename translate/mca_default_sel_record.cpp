@@ -38,7 +38,7 @@ void WriteSelFrame(SelRecord *Out, UINT8 SensorType) {
 
 // The scan has skipped memory-controller entries of dies beyond the table.
 UINT8 UmcBankChannel(const McaErrorRecord &Record, const McaBankEntry &Entry) {
-  return UmcBankChannelTable[2 * Record.Die + (Entry.BankNumber - McaBankUmcFirst)];
+  return UmcBankChannelTable[UINTN{2} * Record.Die + (Entry.BankNumber - McaBankUmcFirst)];
 }
 
 EFI_STATUS EncodeSelRecord(const McaErrorRecord &Record, const McaBankEntry &Entry, McaEntryKind Kind, void *Out) {
