@@ -62,6 +62,12 @@ Firmware &Firmware::Get() {
   return firmware;
 }
 
+Firmware::~Firmware() {
+  for (auto &entry : pool_) {
+    std::free(entry.first);
+  }
+}
+
 void Firmware::Reset() {
   for (auto &entry : pool_) {
     std::free(entry.first);

@@ -51,6 +51,9 @@ bool operator==(const EFI_GUID &a, const EFI_GUID &b);
 class Firmware {
  public:
   static Firmware &Get();
+  // Gives back the pool blocks still outstanding at exit (a block whose
+  // FreePool was failed on purpose, for one), so that no leak is reported.
+  ~Firmware();
 
   // A fresh firmware: empty handle database apart from the driver's image
   // handle (with a loaded-image protocol), no events, TPL_APPLICATION, no
