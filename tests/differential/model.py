@@ -1,0 +1,588 @@
+"""Independent Python model of what elogsim's two loggers receive.
+
+The model is written from the driver's documented behaviour, not from its
+source.  It keeps its own 16-byte record buffer across reports, exactly as
+the driver's single shared buffer lives across protocol calls, and produces
+the JSON object that `elogsim --format json` prints for each input line.
+
+Logger A (log type 0) receives the descriptor bytes, logger B (log type 1)
+the 16 SEL bytes.  Bad lines never reach the driver, so they leave the
+buffer untouched.
+"""
+
+import json
+import re
+
+SUCCESS = 0
+INVALID_PARAMETER = 0x8000000000000002
+NOT_FOUND = 0x800000000000000E
+
+KINDS = ("mca", "pcie", "memtest", "oem40", "oem50", "oem60")
+
+# ---------------------------------------------------------------- tables
+
+UMC_CHANNEL_CODE = [0x00, 0x02, 0x06, 0x04, 0x0E, 0x0C, 0x08, 0x0A]
+UMC_BANK_CHANNEL = [0x03, 0x02, 0x00, 0x01, 0x07, 0x06, 0x04, 0x05]
+
+INSTANCE_TABLES = {
+    0x96: [0x00050F00, 0x00150F00, 0x00250F00, 0x00350F00,
+           0x00450F00, 0x00550F00, 0x00650F00, 0x00750F00],
+    0x18: [0x13B17000, 0x13C17000, 0x13D17000, 0x13E17000],
+    0x46: [0x115C0000, 0x116C0000, 0x117C0000, 0x118C0000],
+}
+
+# Banks of the f17m3 SEL table other than the memory controller:
+# (HardwareID, McaType) -> (Event Data 3, kind of offset rule)
+#   "uc"   : 2 if UC else 1
+#   "pie"  : Data Fabric PIE rule (info bits / UC)
+#   "smu"  : SMU/MP5 rule (syndrome type / UC)
+F17_SEL_ROWS = {
+    (0x2E, 1): (None, "pie"),
+    (0x2E, 2): (0x87, "uc"),
+    (0x18, 0): (0x40, "uc"),
+    (0x01, 1): (0x8B, "smu"),
+    (0x01, 2): (0x8C, "smu"),
+    (0xFF, 1): (0x8A, "uc"),
+    (0x05, 1): (0x89, "uc"),
+    (0x46, 0): (0x8D, "uc"),
+    (0xB0, 0): (0x80, "uc"),
+    (0xB0, 1): (0x81, "uc"),
+    (0xB0, 2): (0x82, "uc"),
+    (0xB0, 3): (0x83, "uc"),
+    (0xB0, 5): (0x84, "uc"),
+    (0xB0, 6): (0x85, "uc"),
+    (0xB0, 7): (0x86, "uc"),
+}
+
+# ---------------------------------------------------------------- fields
+
+
+def bit(v, n):
+    return (v >> n) & 1
+
+
+def val(status):
+    return bit(status, 63)
+
+
+def uc(status):
+    return bit(status, 61)
+
+
+def syndv(status):
+    return bit(status, 53)
+
+
+def deferred(status):
+    return bit(status, 44)
+
+
+def ext(status):
+    return (status >> 16) & 0x3F
+
+
+def hardware_id(ipid):
+    return (ipid >> 32) & 0xFFF
+
+
+def mca_type(ipid):
+    return (ipid >> 48) & 0xFFFF
+
+
+def info(synd):
+    return synd & 0x3FFFF
+
+
+def instance_index(ipid):
+    table = INSTANCE_TABLES.get(hardware_id(ipid))
+    if table is None:
+        return 0xFF
+    inst = ipid & 0xFFFFFFFF
+    for i, v in enumerate(table):
+        if v == inst:
+            return i
+    return 0xFF
+
+
+def lowest_set_bit(v):
+    for i in range(32):
+        if v >> i & 1:
+            return i
+    return 0xFF
+
+
+def popcount(v):
+    return bin(v).count("1")
+
+
+# ---------------------------------------------------------------- ECC
+
+
+def ecc_symbol_size(nodes, f17):
+    size = 8
+    for v in nodes[:8]:            # at most the eight Data Fabric devices
+        if v == 0:
+            continue
+        if f17 and v & 0x200:
+            size = 16
+        if v & 0x400:
+            if not v & 0x80:
+                size = 4
+            break
+    return size
+
+
+def is_multi_bit(symbol, syndrome, nodes, f17):
+    size = ecc_symbol_size(nodes, f17)
+    mask = None
+    if f17 and size == 16:
+        if symbol <= 15 or symbol == 0x1F:
+            mask = 0x0000FFFF
+        elif 0x10 <= symbol <= 0x14 or symbol == 0x20:
+            mask = 0xFFFF0000
+        else:
+            mask = 0x0000000F
+    elif size == 8:
+        if symbol <= 7 or symbol == 0x11:
+            mask = 0x000000FF
+        elif 8 <= symbol <= 0x0E or symbol == 0x12:
+            mask = 0x0000FF00
+        else:
+            return 0
+    else:
+        mask = 0x0000000F
+    return 0 if popcount(syndrome & mask) == 1 else 1
+
+
+def classify(synd, nodes, f17):
+    """0 none, 1 single-bit, 2 multi-bit."""
+    if (synd >> 24) & 7 != 2 or (synd >> 18) & 0x3F == 0:
+        return 0
+    symbol = (info(synd) >> 8) & 0x3E
+    syndrome = synd >> 32
+    return 2 if is_multi_bit(symbol, syndrome, nodes, f17) else 1
+
+
+ECC_EVENT_TYPE = {0: 0x03, 1: 0x01, 2: 0x02}
+
+# ---------------------------------------------------------------- input
+
+
+class BadLine(Exception):
+    pass
+
+
+class _Float:
+    """Marks a JSON number with a fraction or an exponent."""
+
+
+def _reject_constant(name):
+    raise BadLine("not JSON: " + name)
+
+
+_DEC = re.compile(r"[0-9]+")
+_HEX = re.compile(r"0x[0-9a-fA-F]+")
+
+
+def number(value, bits, name):
+    if isinstance(value, bool) or value is None or isinstance(value, _Float):
+        raise BadLine(name + ": not an integer")
+    if isinstance(value, int):
+        n = value
+        if n < 0:
+            raise BadLine(name + ": negative")
+    elif isinstance(value, str):
+        if _DEC.fullmatch(value):
+            n = int(value, 10)
+        elif _HEX.fullmatch(value):
+            n = int(value, 16)
+        else:
+            raise BadLine(name + ": not a number text")
+    else:
+        raise BadLine(name + ": not an integer")
+    if n >= 1 << bits:
+        raise BadLine(name + ": too wide")
+    return n
+
+
+FIELDS = {
+    "mca": {"socket": 8, "die": 8, "banks": None, "bank_count": 8,
+            "bank_index": 8, "location": None, "dimm": None},
+    "pcie": {"severity": 32, "bus": 8, "device": 8, "function": 8},
+    "memtest": {"socket": 16, "channel": 16, "dimm": 16},
+    "oem40": {},
+    "oem50": {"error_word": 32},
+    "oem60": {"severity": 32, "flags": 32, "error_id": 8},
+}
+BANK_FIELDS = ("number", "status", "addr", "ipid", "synd")
+
+
+def parse_report(text, f17):
+    """Returns (kind, fields) or raises BadLine."""
+    try:
+        obj = json.loads(text, parse_float=lambda s: _Float(),
+                         parse_constant=_reject_constant)
+    except BadLine:
+        raise
+    except ValueError:
+        raise BadLine("not JSON")
+    if not isinstance(obj, dict):
+        raise BadLine("not an object")
+    kind = obj.get("kind")
+    if not isinstance(kind, str) or kind not in KINDS:
+        raise BadLine("unknown kind")
+    allowed = FIELDS[kind]
+    rep = {"null": False}
+    for key, value in obj.items():
+        if key == "kind":
+            continue
+        if key == "null":
+            if not isinstance(value, bool):
+                raise BadLine("null: not a boolean")
+            rep["null"] = value
+            continue
+        if key not in allowed:
+            raise BadLine("unknown field " + key)
+        width = allowed[key]
+        if width is not None:
+            rep[key] = number(value, width, key)
+        elif key == "banks":
+            if not isinstance(value, list):
+                raise BadLine("banks: not an array")
+            banks = []
+            for b in value:
+                if not isinstance(b, dict):
+                    raise BadLine("bank: not an object")
+                entry = dict.fromkeys(BANK_FIELDS, 0)
+                for bk, bv in b.items():
+                    if bk not in BANK_FIELDS:
+                        raise BadLine("unknown bank field " + bk)
+                    entry[bk] = number(bv, 64, bk)
+                banks.append(entry)
+            rep["banks"] = banks
+        elif key == "location":
+            if value is None:
+                rep["location"] = None
+            elif isinstance(value, dict):
+                loc = {"socket": 0, "channel": 0}
+                for lk, lv in value.items():
+                    if lk not in loc:
+                        raise BadLine("unknown location field " + lk)
+                    loc[lk] = number(lv, 8, lk)
+                rep["location"] = loc
+            else:
+                raise BadLine("location: not an object")
+        elif key == "dimm":
+            rep["dimm"] = None if value is None else number(value, 8, key)
+    # a field left out is 0; bank_count's default depends on the layout
+    for key in allowed:
+        if key not in rep:
+            if key == "banks":
+                rep[key] = []
+            elif key == "location":
+                rep[key] = {"socket": 0, "channel": 0}
+            elif key != "bank_count":
+                rep[key] = 0
+    if kind == "mca":
+        banks = rep["banks"]
+        if f17:
+            if "bank_count" not in rep:
+                if len(banks) > 0xFF:
+                    raise BadLine("too many banks")
+                rep["bank_count"] = len(banks)
+            if len(banks) > rep["bank_count"]:
+                raise BadLine("more banks than bank_count")
+        else:
+            rep.setdefault("bank_count", 0)
+            if len(banks) > 23:
+                raise BadLine("more than 23 banks")
+    return kind, rep
+
+
+# ---------------------------------------------------------------- model
+
+
+class Model:
+    def __init__(self, variant, ecc_nodes, trace=False):
+        self.f17 = variant == "f17m3"
+        self.nodes = list(ecc_nodes)
+        self.trace = trace
+        self.buf = bytearray(16)
+        self.debug = []
+
+    # -- shared pieces
+
+    def frame(self):
+        b = self.buf
+        b[2] = 0x02
+        b[3:7] = b"\0\0\0\0"
+        b[7] = 0x21
+        b[8] = 0x00
+        b[9] = 0x04
+        b[12] = 0x6F
+        b[13] = 0xA0
+
+    def sel(self, sensor, offset, ed2, ed3):
+        self.frame()
+        b = self.buf
+        b[10] = sensor
+        b[11] = 0x00
+        b[13] |= offset
+        b[14] = ed2 & 0xFF
+        b[15] = ed3 & 0xFF
+        return SUCCESS
+
+    def desc(self, *bytes_):
+        for i, v in enumerate(bytes_):
+            self.buf[i] = v & 0xFF
+        return SUCCESS
+
+    # -- f17m3 machine check
+
+    def f17_mca_desc(self, rep):
+        if rep["bank_index"] >= rep["bank_count"]:
+            return INVALID_PARAMETER
+        bank = rep["bank"]
+        st, ipid, synd = bank["status"], bank["ipid"], bank["synd"]
+        hw, ty = hardware_id(ipid), mca_type(ipid)
+        if hw == 0x96:
+            e = ext(st)
+            if e == 0:
+                cls = classify(synd, self.nodes, True)
+                return self.desc(ECC_EVENT_TYPE[cls], 0, 0, 0)
+            if e == 4:
+                return self.desc(0x90, 0x10, 0x01, 0)
+            if e == 5:
+                return self.desc(0x90, 0x20, 0x01, 0)
+            return NOT_FOUND
+        if hw == 0x2E and ty == 1 and val(st) and ext(st) == 2:
+            loc = ((rep["socket"] << 4) | rep["die"]) & 0xFF
+            i = info(synd)
+            if syndv(st):
+                code = 0x31 if i & 3 == 1 else 0x32
+                return self.desc(0x90, code, loc, (i & 0x1F) >> 2)
+            code = 0x32 if uc(st) else 0x31
+            return self.desc(0x90, code, loc, 0)
+        return NOT_FOUND
+
+    def f17_mca_sel(self, rep):
+        if rep["bank_index"] >= rep["bank_count"]:
+            return INVALID_PARAMETER
+        bank = rep["bank"]
+        st, ipid, synd = bank["status"], bank["ipid"], bank["synd"]
+        hw, ty = hardware_id(ipid), mca_type(ipid)
+        if hw == 0x96:
+            loc = rep["location"]
+            if loc is None:
+                return INVALID_PARAMETER
+            self.frame()
+            self.buf[10] = 0x0C
+            self.buf[11] = 0x00
+            e = ext(st)
+            dimm = rep["dimm"]
+            self.debug.append(
+                "MCA UMC Error:Type %x Socket %x Channel %x DIMM %x\n"
+                % (e, loc["socket"], loc["channel"],
+                   1 if dimm is not None and dimm > 1 else 0))
+            bad = 1 if uc(st) or deferred(st) else 0
+            if e == 0:
+                ch = loc["channel"]
+                ed2 = UMC_CHANNEL_CODE[ch] if ch <= 7 else 0xFF
+                self.buf[13] = (self.buf[13] | bad) & 0x0F
+                self.buf[14] = ed2
+                self.buf[15] = loc["socket"]
+                return SUCCESS
+            if e in (4, 5):
+                index = instance_index(ipid)
+                a = (bank["addr"] & 0x00FFFFFFFFFFFFFF) >> 32 & 0xF
+                w = lowest_set_bit(a) if a else 0
+                self.buf[13] |= bad
+                self.buf[14] = ((index << 4) | (w >> 1)) & 0xFF
+                self.buf[15] = (rep["socket"] | (0x10 if e == 4 else 0x20)) & 0xFF
+                return SUCCESS
+            return NOT_FOUND
+        row = F17_SEL_ROWS.get((hw, ty))
+        if row is None or not val(st):
+            return NOT_FOUND
+        ed3, rule = row
+        if (hw, ty) == (0x2E, 1) and ext(st) != 2:
+            return NOT_FOUND
+        if (hw, ty) == (0x18, 0) and ext(st) == 1:
+            return NOT_FOUND
+        loc = ((rep["socket"] << 4) | rep["die"]) & 0xFF
+        if rule == "uc":
+            off = 2 if uc(st) else 1
+        elif rule == "pie":
+            i = info(synd)
+            if syndv(st):
+                off = 1 if i & 3 == 1 else 2
+                ed3 = 0x30 | ((i & 0x1F) >> 2)
+            else:
+                off = 2 if uc(st) else 1
+                ed3 = 0x30
+        else:  # smu / mp5
+            if syndv(st):
+                off = 1 if (synd >> 24) & 7 == 2 else 2
+            else:
+                off = 2 if uc(st) else 1
+        return self.sel(0xC0, off, loc, ed3)
+
+    # -- default machine check
+
+    def default_entry_row(self, rep, bank):
+        """Which row an entry matches: None, or ('umc', ext) / ('df',)."""
+        st = bank["status"]
+        if st == 0:
+            return None
+        n = bank["number"]
+        if n in (15, 16):
+            if rep["die"] > 3:
+                return None
+            e = ext(st)
+            if e in (0, 4, 5):
+                return ("umc", e)
+            return ("umc-skip",)
+        if n == 22 and val(st) and ext(st) == 2:
+            return ("df",)
+        return None
+
+    def default_entries(self, rep):
+        banks = rep["banks"] + [dict.fromkeys(BANK_FIELDS, 0)] * (23 - len(rep["banks"]))
+        return banks
+
+    def default_mca_desc(self, rep):
+        for bank in self.default_entries(rep):
+            row = self.default_entry_row(rep, bank)
+            if row is None or row[0] == "umc-skip":
+                continue
+            if row[0] == "umc":
+                e = row[1]
+                if e == 0:
+                    cls = classify(bank["synd"], self.nodes, False)
+                    return self.desc(ECC_EVENT_TYPE[cls], 0, 0, 0)
+                return self.desc(0x90, 0x10 if e == 4 else 0x20, 0x01, 0)
+            i = info(bank["synd"])
+            loc = ((rep["socket"] << 4) | rep["die"]) & 0xFF
+            return self.desc(0x90, 0x31 if i & 3 == 1 else 0x32, loc, (i & 0x1F) >> 2)
+        return NOT_FOUND
+
+    def default_mca_sel(self, rep):
+        for bank in self.default_entries(rep):
+            row = self.default_entry_row(rep, bank)
+            if row is None:
+                continue
+            st = bank["status"]
+            if row[0] == "umc-skip":
+                # the frame goes in before ext is looked at
+                self.frame()
+                self.buf[10] = 0x0C
+                self.buf[11] = 0x00
+                continue
+            if row[0] == "umc":
+                e = row[1]
+                off = 1 if uc(st) or deferred(st) else 0
+                ed2 = UMC_BANK_CHANNEL[2 * rep["die"] + (bank["number"] - 15)]
+                ed3 = rep["socket"] | {0: 0, 4: 0x10, 5: 0x20}[e]
+                return self.sel(0x0C, off, ed2, ed3)
+            i = info(bank["synd"])
+            loc = ((rep["socket"] << 4) | rep["die"]) & 0xFF
+            off = 1 if i & 3 == 1 else 2
+            return self.sel(0xC0, off, loc, 0x30 | ((i & 0x1F) >> 2))
+        return NOT_FOUND
+
+    # -- the other kinds
+
+    def builders(self, kind, rep):
+        f17 = self.f17
+        if kind == "mca":
+            if f17:
+                return self.f17_mca_desc, self.f17_mca_sel, 4
+            return self.default_mca_desc, self.default_mca_sel, 4
+        if kind == "oem40":
+            return (lambda r: self.desc(0x09, 0x40 if f17 else 0x04, 0),
+                    lambda r: NOT_FOUND, 3)
+        if kind == "oem50":
+            return (lambda r: self.desc(0x09, 0x50 if f17 else 0x05,
+                                        (r["error_word"] >> 18) & 0xFF),
+                    lambda r: NOT_FOUND, 3)
+        if kind == "pcie":
+            system = rep["severity"] in (0, 1)
+            t = 0x0A if f17 and system else 0x09
+            return (lambda r: self.desc(t, 0x06, 0),
+                    lambda r: self.sel(0x13, 5 if system else 4, r["bus"],
+                                       (r["device"] << 3) | r["function"]), 3)
+        if kind == "memtest":
+            if not f17:
+                return None, None, 3
+            return (lambda r: self.desc(0x90, 0xA0, 0),
+                    self.memtest_sel, 3)
+        if kind == "oem60":
+            if not f17:
+                return (lambda r: self.desc(0x09, 0x06, 0),
+                        lambda r: NOT_FOUND, 3)
+            return (lambda r: self.desc(0x90, 0x60, (r["flags"] >> 2) & 1),
+                    self.oem60_sel, 3)
+        raise AssertionError(kind)
+
+    def memtest_sel(self, r):
+        self.frame()
+        self.buf[10] = 0x0C
+        self.buf[11] = 0x00
+        self.debug.append("Mem Test Error: Socket %x Channel %x DIMM %x\n"
+                          % (r["socket"], r["channel"], r["dimm"]))
+        self.buf[13] |= 4
+        self.buf[14] = ((r["channel"] << 4) | r["dimm"]) & 0xFF
+        self.buf[15] = r["socket"] & 0xFF
+        return SUCCESS
+
+    def oem60_sel(self, r):
+        if not (r["flags"] >> 2) & 1:
+            return INVALID_PARAMETER
+        return self.sel(0xC0, 2 if r["severity"] == 1 else 1, r["error_id"], 0x60)
+
+    # -- one report
+
+    def report(self, kind, rep):
+        """Runs one parsed report; returns (smbios bytes|None, sel bytes|None)."""
+        self.debug = []
+        if kind == "mca" and self.f17:
+            banks = rep["banks"]
+            idx = rep["bank_index"]
+            if idx < rep["bank_count"]:
+                rep["bank"] = banks[idx] if idx < len(banks) else dict.fromkeys(BANK_FIELDS, 0)
+        desc_b, sel_b, size = self.builders(kind, rep)
+        smbios = sel = None
+        if desc_b is not None and not rep["null"]:
+            if desc_b(rep) == SUCCESS:
+                smbios = bytes(self.buf[:size])
+        if sel_b is not None and not rep["null"]:
+            if sel_b(rep) == SUCCESS:
+                sel = bytes(self.buf[:16])
+        return smbios, sel
+
+    def line(self, number, text):
+        """The output object for one input line, or None for a skipped line."""
+        stripped = text.strip(" \t\r\n")
+        if not stripped or stripped.startswith("#"):
+            return None
+        try:
+            kind, rep = parse_report(text, self.f17)
+        except BadLine as e:
+            return {"line": number, "error": str(e)}
+        smbios, sel = self.report(kind, rep)
+        out = {"line": number, "kind": kind,
+               "smbios": smbios.hex() if smbios is not None else None,
+               "sel": sel.hex() if sel is not None else None}
+        if self.trace:
+            out["debug"] = list(self.debug)
+        return out
+
+
+def run(variant, ecc_nodes, lines, trace=False):
+    m = Model(variant, ecc_nodes, trace)
+    out = []
+    for n, text in enumerate(lines, 1):
+        o = m.line(n, text)
+        if o is not None:
+            out.append(o)
+    return out

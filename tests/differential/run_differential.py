@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""Differential test: elogsim against the independent model of model.py.
+
+For each setting (record variant, --ecc-nodes value, with or without
+--trace) it generates a seeded batch of reports with generate.py, runs the
+built elogsim on them with --format json, computes the expected output with
+the model, and compares line by line:
+
+  - a processed line must be exactly the model's line, byte for byte, in the
+    interface's key order;
+  - a bad line must be {"line":N,"error":"..."} with a non-empty reason, and
+    standard error must carry "elogsim: line N: ..." for it, in order;
+  - the exit status must be 1 when any line was bad, else 0.
+
+Prints the first differences with their input lines and exits 1 on any.
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import generate  # noqa: E402
+import model  # noqa: E402
+
+# (variant, --ecc-nodes argument or None for the tool's default, node
+# values the machine then has, --trace)
+SETTINGS = [
+    ("default", None, [0x480], False),
+    ("f17m3", None, [0x480], True),
+    ("default", "none", [], True),
+    ("f17m3", "none", [], False),
+    ("f17m3", "0x680", [0x680], True),
+    ("default", "0x680", [0x680], False),
+    ("f17m3", "0x400", [0x400], False),
+    ("default", "1536", [0x600], False),
+    ("f17m3", "0x200,0x480", [0x200, 0x480], True),
+    ("default", "0,0x400", [0, 0x400], False),
+    ("f17m3", "0x80", [0x80], False),
+    ("f17m3", "0x200", [0x200], False),
+    # a ninth node is never looked at, even when the first eight decide nothing
+    ("default", "0,0,0,0,0,0,0,0,0x400", [0] * 8 + [0x400], False),
+    ("f17m3", "0x200,0,0,0,0,0,0,0,0x400", [0x200] + [0] * 7 + [0x400], True),
+    ("f17m3", "0,0,0,0,0,0,0,0x600,0x400", [0] * 7 + [0x600, 0x400], False),
+]
+
+
+def compact(obj):
+    return json.dumps(obj, separators=(",", ":"))
+
+
+def run_setting(elogsim, index, setting, seed, count, workdir, show):
+    variant, ecc_arg, nodes, trace = setting
+    lines = generate.Gen(seed * 1000 + index).lines(variant == "f17m3", count)
+    path = os.path.join(workdir, "input-%02d-%s.jsonl" % (index, variant))
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    cmd = [elogsim, "--variant", variant, "--format", "json"]
+    if ecc_arg is not None:
+        cmd += ["--ecc-nodes", ecc_arg]
+    if trace:
+        cmd.append("--trace")
+    cmd.append(path)
+    proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=120)
+    actual = proc.stdout.decode("utf-8", "replace").splitlines()
+    errors = proc.stderr.decode("utf-8", "replace").splitlines()
+    expected = model.run(variant, nodes, lines, trace)
+
+    name = "%s --ecc-nodes %s%s" % (variant, ecc_arg if ecc_arg else "(default)",
+                                    " --trace" if trace else "")
+    diffs = []
+
+    def differ(n, what, exp, act):
+        diffs.append((n, what, exp, act))
+
+    for i in range(max(len(expected), len(actual))):
+        exp = expected[i] if i < len(expected) else None
+        act = actual[i] if i < len(actual) else None
+        n = exp["line"] if exp else None
+        if exp is None:
+            differ(None, "extra output line", None, act)
+            continue
+        if act is None:
+            differ(n, "missing output line", compact(exp), None)
+            continue
+        if "error" in exp:
+            try:
+                got = json.loads(act)
+            except ValueError:
+                got = None
+            ok = (isinstance(got, dict) and set(got) == {"line", "error"}
+                  and got["line"] == n and isinstance(got["error"], str) and got["error"])
+            if not ok:
+                differ(n, "expected a bad line (model: %s)" % exp["error"],
+                       compact({"line": n, "error": "..."}), act)
+        elif act != compact(exp):
+            differ(n, "output differs", compact(exp), act)
+
+    bad = [o["line"] for o in expected if "error" in o]
+    said = []
+    for e in errors:
+        if e.startswith("elogsim: line "):
+            said.append(int(e[len("elogsim: line "):].split(":")[0]))
+    if said != bad:
+        differ(None, "standard error names bad lines %s, expected %s" % (said[:10], bad[:10]),
+               None, None)
+    want_rc = 1 if bad else 0
+    if proc.returncode != want_rc:
+        differ(None, "exit status %d, expected %d" % (proc.returncode, want_rc), None, None)
+
+    for n, what, exp, act in diffs[:show]:
+        print("DIFF [%s] line %s: %s" % (name, n, what))
+        if n is not None:
+            print("  input:    %s" % lines[n - 1])
+        if exp is not None:
+            print("  expected: %s" % exp)
+        if act is not None:
+            print("  actual:   %s" % act)
+    reports = len([o for o in expected])
+    print("%-55s %4d lines, %4d outputs, %4d bad, %d differences"
+          % (name, len(lines), reports, len(bad), len(diffs)))
+    return len(diffs)
+
+
+def main(argv):
+    p = argparse.ArgumentParser(description=__doc__,
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--elogsim", required=True, help="path of the built elogsim")
+    p.add_argument("--seed", type=int, default=20261222)
+    p.add_argument("--count", type=int, default=300, help="input lines per setting")
+    p.add_argument("--show", type=int, default=5, help="differences shown per setting")
+    p.add_argument("--keep", help="directory to keep the generated inputs in")
+    a = p.parse_args(argv)
+
+    total = 0
+    if a.keep:
+        os.makedirs(a.keep, exist_ok=True)
+        workdir = a.keep
+        for i, s in enumerate(SETTINGS):
+            total += run_setting(a.elogsim, i, s, a.seed, a.count, workdir, a.show)
+    else:
+        with tempfile.TemporaryDirectory(prefix="elogsim-diff-") as workdir:
+            for i, s in enumerate(SETTINGS):
+                total += run_setting(a.elogsim, i, s, a.seed, a.count, workdir, a.show)
+    if total:
+        print("FAILED: %d differences between elogsim and the model" % total)
+        return 1
+    print("OK: elogsim and the model agree on every line")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
