@@ -250,8 +250,75 @@ def debugger_seeds():
                                   text_op(bytes(range(256)) * 5, long=True) + text_op(b'tail')))
 
 
+# --- uart_fuzzer, uart_io_path_fuzzer, uart_mmio_path_fuzzer -----------------
+def uart_status(lsr=(), lsr_steady=0x60, msr=(), msr_steady=0x30):
+    # A settle byte of 0xE0 and up takes the next byte as the status as it is.
+    return (u8(len(lsr)) + bytes(lsr) + u8(0xE0) + u8(lsr_steady) + u8(len(msr)) + bytes(msr) + u8(0xE0) +
+            u8(msr_steady))
+
+
+def send(text, long=False): return u8(4 if long else 0) + (u16(len(text)) if long else u8(len(text))) + text
+def send_null(n=5): return u8(1) + u8(n) + bytes(n)
+def drain(): return u8(2) + u8(0)
+def target_write(text): return u8(3) + u8(len(text)) + text
+
+
+def bridge(dev, fn=0, pm=0, command=0, pm_state=3, secondary=None, subordinate=None, io=None, io_upper=None,
+           mem=None):
+    shape = (1 if secondary is not None else 0) | (2 if subordinate is not None else 0) | \
+            (4 if io is not None else 0) | (8 if io_upper is not None else 0) | (0x10 if mem is not None else 0)
+    out = u8(dev) + u8(fn) + u8(pm) + u8(shape)
+    if secondary is not None: out += u8(secondary)
+    if subordinate is not None: out += u8(subordinate)
+    if io is not None: out += u8(io[0]) + u8(io[1])
+    if io_upper is not None: out += u16(io_upper[0]) + u16(io_upper[1])
+    if mem is not None: out += u16(mem[0]) + u16(mem[1])
+    out += u16(command)
+    if pm & 1: out += u16(pm_state)
+    return out
+
+
+def uart_function(dev, fn=0, pm=0, bars=(1, 0, 0, 0, 0, 0), command=0, pm_state=3):
+    out = u8(dev) + u8(fn) + u8(pm)
+    for b in bars:
+        if isinstance(b, tuple): out += u8(2) + u32(b[1])
+        else: out += u8(b)
+    out += u16(command)
+    if pm & 1: out += u16(pm_state)
+    return out
+
+
+def path(*entries): return u8(len(entries)) + b''.join(entries)
+
+
+def uart_seeds():
+    text40 = bytes(range(0x30, 0x58))
+    ops = send(text40) + drain() + target_write(b'hello') + send(bytes(300), long=True)
+    ops2 = send_null() + send(b'x')
+    t = 'uart_fuzzer'
+    write(t, 'ready', uart_status() + ops)
+    write(t, 'null-text', uart_status() + ops2)
+    write(t, 'slow-line', uart_status(lsr=[0, 0x20, 0x40, 0, 0x60, 0x40], lsr_steady=0x60) + ops)
+    write(t, 'never-empty', uart_status(lsr_steady=0x20) + send(b'stuck'))
+    for t, mmio in (('uart_io_path_fuzzer', False), ('uart_mmio_path_fuzzer', True)):
+        empty_bar = 1
+        write(t, 'bridge-and-uart', path(bridge(1, pm=0x41), uart_function(0, pm=0x41)) + uart_status() + ops)
+        write(t, 'uart-only', path(uart_function(3, fn=2, bars=(0, 3, 0, 0, 0, 0))) + uart_status() + ops)
+        write(t, 'two-bridges', path(bridge(1), bridge(2, secondary=5, subordinate=9, io=(0x11, 0x21), io_upper=(0, 0),
+                                                      mem=(0x0000, 0x0100)),
+                                     uart_function(0, bars=(0, 0, (2, 0x1000 if mmio else 0x1001), 0, 1, 0))) +
+              uart_status() + ops)
+        write(t, 'bad-bus', path(bridge(1, secondary=0), uart_function(0)) + uart_status() + ops)
+        other_kind = (2, 0x2001) if mmio else (2, 0x2000)  # BARs of the kind not in use only
+        write(t, 'no-bar', path(uart_function(4, bars=(other_kind,) * 6)) + uart_status() + ops)
+        write(t, 'flow-control', path(uart_function(0, bars=(3, 0, 0, 0, 0, 0))) +
+              uart_status(msr=[0x20, 0x20, 0x10, 0x00, 0x30, 0x20], msr_steady=0x30) + ops)
+        write(t, 'empty-path', path() + uart_status() + ops)
+
+
 if __name__ == '__main__':
     hob_seeds()
     entries_seeds()
     discovery_seeds()
     debugger_seeds()
+    uart_seeds()
