@@ -4,7 +4,9 @@
 Each seed is one case in the input format its target decodes (see the
 comments at the top of each *_fuzzer.cpp). Regression inputs of findings are
 kept beside the seeds under names starting with "regress-" and are not
-written here.
+written here:
+  uart_mmio_path_fuzzer/regress-bar-in-config-window: a memory BAR inside the
+    simulated ECAM window (the target now keeps BARs out of it).
 """
 import os
 import struct

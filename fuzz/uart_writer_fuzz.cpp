@@ -142,7 +142,15 @@ PathLayout BuildPath(InputReader &in, sim::PciConfigSpace &pci) {
         switch (kind % 4) {
           case 0: value = 0; break;
           case 1: value = UartMemoryMapped ? 0 : 1; break;  // an empty BAR of the kind in use
-          case 2: value = in.U32(); break;
+          case 2:
+            value = in.U32();
+            // A memory BAR inside the simulated ECAM window would have its
+            // registers answered as configuration space: move it below.
+            if (UartMemoryMapped && value >= sim::Machine::EcamBase &&
+                value < sim::Machine::EcamBase + sim::Machine::EcamSize) {
+              value ^= 0x80000000u;
+            }
+            break;
           default: value = UartMemoryMapped ? 0x3F0 : 0x3F9; break;
         }
         auto bar = std::make_shared<uint32_t>(value);
@@ -175,6 +183,9 @@ std::vector<uint8_t> CheckAccesses(const PathLayout &layout, const char *what) {
   uint64_t failedModemReads = 0;
   std::vector<uint64_t> commandWrites;
   const std::vector<Access> &log = sim::Machine::Get().Log();
+  if (fuzz::Verbose()) {
+    for (size_t i = 0; i < log.size() && i < 64; ++i) std::fprintf(stderr, "  %s\n", sim::ToString(log[i]).c_str());
+  }
   for (size_t i = 0; i < log.size(); ++i) {
     const Access &a = log[i];
     if (InEcam(a)) {
