@@ -309,6 +309,18 @@ class Model:
         self.trace = trace
         self.buf = bytearray(16)
         self.debug = []
+        self.hits = set()   # the rows and cases this model went through
+
+    def hit(self, *tag):
+        self.hits.add(" ".join(str(t) for t in tag))
+
+    def classify(self, synd):
+        cls = classify(synd, self.nodes, self.f17)
+        if cls:
+            self.hit("ecc size", ecc_symbol_size(self.nodes, self.f17), "class", cls)
+        else:
+            self.hit("ecc unusable syndrome")
+        return cls
 
     # -- shared pieces
 
@@ -341,14 +353,16 @@ class Model:
 
     def f17_mca_desc(self, rep):
         if rep["bank_index"] >= rep["bank_count"]:
+            self.hit("f17 bank index not below bank count")
             return INVALID_PARAMETER
         bank = rep["bank"]
         st, ipid, synd = bank["status"], bank["ipid"], bank["synd"]
         hw, ty = hardware_id(ipid), mca_type(ipid)
         if hw == 0x96:
             e = ext(st)
+            self.hit("f17 desc umc ext", e if e in (0, 4, 5) else "other")
             if e == 0:
-                cls = classify(synd, self.nodes, True)
+                cls = self.classify(synd)
                 return self.desc(ECC_EVENT_TYPE[cls], 0, 0, 0)
             if e == 4:
                 return self.desc(0x90, 0x10, 0x01, 0)
@@ -358,6 +372,7 @@ class Model:
         if hw == 0x2E and ty == 1 and val(st) and ext(st) == 2:
             loc = ((rep["socket"] << 4) | rep["die"]) & 0xFF
             i = info(synd)
+            self.hit("f17 desc data fabric syndv", syndv(st))
             if syndv(st):
                 code = 0x31 if i & 3 == 1 else 0x32
                 return self.desc(0x90, code, loc, (i & 0x1F) >> 2)
@@ -374,6 +389,7 @@ class Model:
         if hw == 0x96:
             loc = rep["location"]
             if loc is None:
+                self.hit("f17 sel umc null location")
                 return INVALID_PARAMETER
             self.frame()
             self.buf[10] = 0x0C
@@ -385,8 +401,10 @@ class Model:
                 % (e, loc["socket"], loc["channel"],
                    1 if dimm is not None and dimm > 1 else 0))
             bad = 1 if uc(st) or deferred(st) else 0
+            self.hit("f17 sel umc ext", e if e in (0, 4, 5) else "other")
             if e == 0:
                 ch = loc["channel"]
+                self.hit("f17 sel umc channel", ch if ch <= 7 else "above 7")
                 ed2 = UMC_CHANNEL_CODE[ch] if ch <= 7 else 0xFF
                 self.buf[13] = (self.buf[13] | bad) & 0x0F
                 self.buf[14] = ed2
@@ -394,6 +412,7 @@ class Model:
                 return SUCCESS
             if e in (4, 5):
                 index = instance_index(ipid)
+                self.hit("f17 sel umc instance", index)
                 a = (bank["addr"] & 0x00FFFFFFFFFFFFFF) >> 32 & 0xF
                 w = lowest_set_bit(a) if a else 0
                 self.buf[13] |= bad
@@ -402,7 +421,11 @@ class Model:
                 return SUCCESS
             return NOT_FOUND
         row = F17_SEL_ROWS.get((hw, ty))
-        if row is None or not val(st):
+        if row is None:
+            self.hit("f17 sel no row")
+            return NOT_FOUND
+        if not val(st):
+            self.hit("f17 sel row without val")
             return NOT_FOUND
         ed3, rule = row
         if (hw, ty) == (0x2E, 1) and ext(st) != 2:
@@ -410,6 +433,7 @@ class Model:
         if (hw, ty) == (0x18, 0) and ext(st) == 1:
             return NOT_FOUND
         loc = ((rep["socket"] << 4) | rep["die"]) & 0xFF
+        self.hit("f17 sel row %02x/%d" % (hw, ty), "syndv", syndv(st), "uc", uc(st))
         if rule == "uc":
             off = 2 if uc(st) else 1
         elif rule == "pie":
@@ -437,6 +461,7 @@ class Model:
         n = bank["number"]
         if n in (15, 16):
             if rep["die"] > 3:
+                self.hit("default umc entry of a die above 3")
                 return None
             e = ext(st)
             if e in (0, 4, 5):
@@ -455,10 +480,11 @@ class Model:
             row = self.default_entry_row(rep, bank)
             if row is None or row[0] == "umc-skip":
                 continue
+            self.hit("default desc", row)
             if row[0] == "umc":
                 e = row[1]
                 if e == 0:
-                    cls = classify(bank["synd"], self.nodes, False)
+                    cls = self.classify(bank["synd"])
                     return self.desc(ECC_EVENT_TYPE[cls], 0, 0, 0)
                 return self.desc(0x90, 0x10 if e == 4 else 0x20, 0x01, 0)
             i = info(bank["synd"])
@@ -478,6 +504,8 @@ class Model:
                 self.buf[10] = 0x0C
                 self.buf[11] = 0x00
                 continue
+            self.hit("default sel", row, "entry", 2 * rep["die"] + bank["number"] - 15
+                     if row[0] == "umc" else "-")
             if row[0] == "umc":
                 e = row[1]
                 off = 1 if uc(st) or deferred(st) else 0
@@ -536,6 +564,7 @@ class Model:
         return SUCCESS
 
     def oem60_sel(self, r):
+        self.hit("oem60 flags bit 2", (r["flags"] >> 2) & 1)
         if not (r["flags"] >> 2) & 1:
             return INVALID_PARAMETER
         return self.sel(0xC0, 2 if r["severity"] == 1 else 1, r["error_id"], 0x60)
@@ -550,6 +579,7 @@ class Model:
             idx = rep["bank_index"]
             if idx < rep["bank_count"]:
                 rep["bank"] = banks[idx] if idx < len(banks) else dict.fromkeys(BANK_FIELDS, 0)
+        self.hit(kind, "null record" if rep["null"] else "record")
         desc_b, sel_b, size = self.builders(kind, rep)
         smbios = sel = None
         if desc_b is not None and not rep["null"]:
@@ -558,6 +588,8 @@ class Model:
         if sel_b is not None and not rep["null"]:
             if sel_b(rep) == SUCCESS:
                 sel = bytes(self.buf[:16])
+        if sel is not None and smbios is None:
+            self.hit("sel bytes 0-1 carried over from an earlier report")
         return smbios, sel
 
     def line(self, number, text):
@@ -568,6 +600,7 @@ class Model:
         try:
             kind, rep = parse_report(text, self.f17)
         except BadLine as e:
+            self.hit("bad line")
             return {"line": number, "error": str(e)}
         smbios, sel = self.report(kind, rep)
         out = {"line": number, "kind": kind,
@@ -578,11 +611,14 @@ class Model:
         return out
 
 
-def run(variant, ecc_nodes, lines, trace=False):
+def run(variant, ecc_nodes, lines, trace=False, hits=None):
+    """Expected output objects for the lines; the model's hits go into hits."""
     m = Model(variant, ecc_nodes, trace)
     out = []
     for n, text in enumerate(lines, 1):
         o = m.line(n, text)
         if o is not None:
             out.append(o)
+    if hits is not None:
+        hits.update(variant + ": " + h for h in m.hits)
     return out

@@ -13,6 +13,10 @@ the model, and compares line by line:
   - the exit status must be 1 when any line was bad, else 0.
 
 Prints the first differences with their input lines and exits 1 on any.
+It also fails when the generated reports did not reach every case listed in
+required_hits() (every bank kind row with each state, every channel and
+instance code, each ECC symbol size with both classes, NULL records, bad
+lines, ...), as the model records them while it runs.
 """
 
 import argparse
@@ -50,11 +54,44 @@ SETTINGS = [
 ]
 
 
+def required_hits():
+    """The model's rows and cases that one run of all settings must reach, so
+    that a change to the generator cannot quietly stop testing one of them."""
+    need = []
+    for v in ("default", "f17m3"):
+        need += ["%s: bad line" % v]
+        for k in ("mca", "pcie", "memtest", "oem40", "oem50", "oem60"):
+            need += ["%s: %s record" % (v, k), "%s: %s null record" % (v, k)]
+        need += ["%s: ecc unusable syndrome" % v]
+        for size in ((4, 8, 16) if v == "f17m3" else (4, 8)):
+            need += ["%s: ecc size %d class %d" % (v, size, c) for c in (1, 2)]
+    f = "f17m3: f17 "
+    need += [f + "bank index not below bank count", f + "sel no row",
+             f + "sel row without val", f + "sel umc null location",
+             "f17m3: sel bytes 0-1 carried over from an earlier report",
+             "f17m3: oem60 flags bit 2 0", "f17m3: oem60 flags bit 2 1"]
+    need += [f + "desc umc ext %s" % e for e in (0, 4, 5, "other")]
+    need += [f + "sel umc ext %s" % e for e in (0, 4, 5, "other")]
+    need += [f + "desc data fabric syndv %d" % s for s in (0, 1)]
+    need += [f + "sel umc channel %s" % c for c in list(range(8)) + ["above 7"]]
+    need += [f + "sel umc instance %d" % i for i in list(range(8)) + [255]]
+    for hw, ty in sorted(model.F17_SEL_ROWS):
+        for s in (0, 1):
+            for u in (0, 1):
+                need.append(f + "sel row %02x/%d syndv %d uc %d" % (hw, ty, s, u))
+    d = "default: default "
+    need += [d + "umc entry of a die above 3", d + "desc ('df',)", d + "sel ('df',) entry -"]
+    for e in (0, 4, 5):
+        need.append(d + "desc ('umc', %d)" % e)
+        need += [d + "sel ('umc', %d) entry %d" % (e, i) for i in range(8)]
+    return need
+
+
 def compact(obj):
     return json.dumps(obj, separators=(",", ":"))
 
 
-def run_setting(elogsim, index, setting, seed, count, workdir, show):
+def run_setting(elogsim, index, setting, seed, count, workdir, show, hits):
     variant, ecc_arg, nodes, trace = setting
     lines = generate.Gen(seed * 1000 + index).lines(variant == "f17m3", count)
     path = os.path.join(workdir, "input-%02d-%s.jsonl" % (index, variant))
@@ -70,7 +107,7 @@ def run_setting(elogsim, index, setting, seed, count, workdir, show):
                           timeout=120)
     actual = proc.stdout.decode("utf-8", "replace").splitlines()
     errors = proc.stderr.decode("utf-8", "replace").splitlines()
-    expected = model.run(variant, nodes, lines, trace)
+    expected = model.run(variant, nodes, lines, trace, hits)
 
     name = "%s --ecc-nodes %s%s" % (variant, ecc_arg if ecc_arg else "(default)",
                                     " --trace" if trace else "")
@@ -136,20 +173,30 @@ def main(argv):
     p.add_argument("--count", type=int, default=300, help="input lines per setting")
     p.add_argument("--show", type=int, default=5, help="differences shown per setting")
     p.add_argument("--keep", help="directory to keep the generated inputs in")
+    p.add_argument("--no-reach-check", action="store_true",
+                   help="do not require every listed case to be reached (short runs)")
     a = p.parse_args(argv)
 
     total = 0
+    hits = set()
     if a.keep:
         os.makedirs(a.keep, exist_ok=True)
         workdir = a.keep
         for i, s in enumerate(SETTINGS):
-            total += run_setting(a.elogsim, i, s, a.seed, a.count, workdir, a.show)
+            total += run_setting(a.elogsim, i, s, a.seed, a.count, workdir, a.show, hits)
     else:
         with tempfile.TemporaryDirectory(prefix="elogsim-diff-") as workdir:
             for i, s in enumerate(SETTINGS):
-                total += run_setting(a.elogsim, i, s, a.seed, a.count, workdir, a.show)
+                total += run_setting(a.elogsim, i, s, a.seed, a.count, workdir, a.show, hits)
+    missing = [] if a.no_reach_check else [h for h in required_hits() if h not in hits]
+    for h in missing:
+        print("NOT REACHED by the generated reports: %s" % h)
     if total:
         print("FAILED: %d differences between elogsim and the model" % total)
+        return 1
+    if missing:
+        print("FAILED: %d cases not reached; change the seed, the count or the generator"
+              % len(missing))
         return 1
     print("OK: elogsim and the model agree on every line")
     return 0

@@ -60,7 +60,8 @@ MODES = ["sel-byte", "smbios-extra", "lost-error", "exit-status", "key-order", "
 
 def run(wrapper):
     return subprocess.run([sys.executable, os.path.join(HERE, "run_differential.py"),
-                           "--elogsim", wrapper, "--count", "150", "--show", "1"],
+                           "--elogsim", wrapper, "--count", "150", "--show", "1",
+                           "--no-reach-check"],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
 
