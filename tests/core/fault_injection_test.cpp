@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/driver_entry.h"
 #include "efi_guid.h"
 #include "heap_buffer_registry_protocol.h"
 #include "platform/heap_buffer_registry.h"
@@ -50,6 +51,7 @@ enum class Site {
   SecondLocateHandle,
   LoggerHandleProtocol,
   HandleBufferFree,
+  LoadedImageLookup,
 };
 
 const char *SiteName(Site site) {
@@ -57,7 +59,7 @@ const char *SiteName(Site site) {
       "debug-print lookup", "registry lookup",     "runtime node allocation", "boot node allocation",
       "registry install",   "ErrorLog install",    "CreateEvent",             "RegisterProtocolNotify",
       "SignalEvent",        "first LocateHandle",  "handle buffer allocation", "second LocateHandle",
-      "logger HandleProtocol", "handle buffer FreePool",
+      "logger HandleProtocol", "handle buffer FreePool", "loaded-image lookup",
   };
   return Names[static_cast<size_t>(site)];
 }
@@ -104,6 +106,8 @@ constexpr Outcome Outcomes[] = {
     {Site::SecondLocateHandle, 0, 0, false, true, true, Table::AsBefore, false, true},
     {Site::LoggerHandleProtocol, 0, 0, false, true, true, Table::OneSkipped, false, true},
     {Site::HandleBufferFree, 0, 0, false, true, true, Table::AllRecorded, true, true},
+    // Asserted; no unload function is set (checked below).
+    {Site::LoadedImageLookup, 0, 1, false, true, true, Table::AllRecorded, false, true},
 };
 
 const Outcome &OutcomeOf(Site site) {
@@ -121,15 +125,22 @@ struct CallSite {
 
 struct Scenario {
   const char *name;
-  bool hobList;                       // a HOB list with two heap buffers, runtime then boot pool
-  bool failInLaterPass;               // fail the pass that a logger installed after start-up runs
+  bool hobList;          // a HOB list with two heap buffers, runtime then boot pool
+  bool failInLaterPass;  // fail the pass that a logger installed after start-up runs
+  bool registerUnload;   // start as a build with UnloadSupport would (the loaded-image lookup)
 };
 
 constexpr Scenario Scenarios[] = {
-    {"start-up with heap buffers and two loggers", true, false},
-    {"start-up without a HOB list (assertion prints)", false, false},
-    {"discovery pass of a logger installed later", true, true},
+    {"start-up with heap buffers and two loggers", true, false, false},
+    {"start-up without a HOB list (assertion prints)", false, false, false},
+    {"discovery pass of a logger installed later", true, true, false},
+    {"start-up with the unload registration", true, false, true},
 };
+
+EFI_STATUS Start(const Scenario &scenario) {
+  Firmware &fw = Firmware::Get();
+  return DriverEntryWith(0, scenario.registerUnload ? TRUE : FALSE, fw.ImageHandle(), fw.SystemTable());
+}
 
 struct World {
   std::vector<uint8_t> hobList;
@@ -225,6 +236,10 @@ std::vector<CallSite> Classify(const std::vector<sim::ServiceCall> &calls, bool 
         handles = 0;
         continue;
       case Service::HandleProtocol:
+        if (c.guid == LoadedImageProtocolGuid) {
+          sites.push_back({Site::LoadedImageLookup, 0});
+          continue;
+        }
         EXPECT_TRUE(c.guid == ElogRedirectProtocolGuid) << "HandleProtocol of another protocol";
         sites.push_back({Site::LoggerHandleProtocol, handles++});
         continue;
@@ -276,7 +291,7 @@ TEST_F(FaultInjectionTest, EveryBootServiceCallFailsInTurnAndIsHandledAtItsSite)
 
     // The unfailed run: its calls, their sites, its prints.
     std::unique_ptr<World> world = Prepare(scenario);
-    ASSERT_EQ(sim::LoadDriver(), EFI_SUCCESS);
+    ASSERT_EQ(Start(scenario), EFI_SUCCESS);
     if (scenario.failInLaterPass) {
       firmware.ClearCalls();
       world->loggers[2]->Install();
@@ -306,7 +321,7 @@ TEST_F(FaultInjectionTest, EveryBootServiceCallFailsInTurnAndIsHandledAtItsSite)
       if (!scenario.failInLaterPass) {
         firmware.FailNthOfAny(k, Injected);
       }
-      ASSERT_EQ(sim::LoadDriver(), EFI_SUCCESS);
+      ASSERT_EQ(Start(scenario), EFI_SUCCESS);
       LogTargetSlot beforePass[LogTargetSlotCount];
       std::memcpy(beforePass, LogTargetTable, sizeof beforePass);
       if (scenario.failInLaterPass) {
@@ -354,6 +369,10 @@ TEST_F(FaultInjectionTest, EveryBootServiceCallFailsInTurnAndIsHandledAtItsSite)
         injectedPrints += m.arguments == std::vector<uint64_t>{Injected} ? 1 : 0;
       }
       EXPECT_EQ(injectedPrints, owed.extraPrints > 0 ? 1u : 0u);
+
+      // The unload function: set only when the lookup succeeded.
+      const bool unloadOwed = scenario.registerUnload && site.site != Site::LoadedImageLookup;
+      EXPECT_EQ(firmware.LoadedImage()->Unload, unloadOwed ? &DriverUnload : nullptr);
 
       // The registry and the protocol.
       EXPECT_EQ(RegistryNodes(), baseNodes - (owed.nodeLost ? 1 : 0));
