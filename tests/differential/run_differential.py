@@ -10,7 +10,10 @@ the model, and compares line by line:
     interface's key order;
   - a bad line must be {"line":N,"error":"..."} with a non-empty reason, and
     standard error must carry "elogsim: line N: ..." for it, in order;
-  - the exit status must be 1 when any line was bad, else 0.
+  - the exit status must be 1 when any line was bad, else 0;
+  - the same run in --format text must show the same bytes, in spaced hex,
+    with the event type, sensor type and event offset named by what those
+    bytes hold, and a bad-input line for each bad line.
 
 Prints the first differences with their input lines and exits 1 on any.
 It also fails when the generated reports did not reach every case listed in
@@ -87,6 +90,83 @@ def required_hits():
     return need
 
 
+# What the text format must call the values the driver uses.
+EVENT_TYPE_NAMES = {0x01: "single-bit ecc", 0x02: "multi-bit ecc", 0x03: "parity memory error",
+                    0x09: "pci parity error", 0x0A: "pci system error", 0x90: "oem"}
+SENSOR_TYPE_NAMES = {0x0C: "memory", 0x13: "critical interrupt", 0xC0: "oem"}
+OFFSET_NAMES = {(0x0C, 0): "correctable ecc", (0x0C, 1): "uncorrectable ecc",
+                (0x0C, 4): "memory device disabled", (0x13, 4): "pci perr",
+                (0x13, 5): "pci serr"}
+
+
+def text_blocks(text):
+    """Splits --format text output into {line, head, smbios, smbios_notes, sel, sel_notes}."""
+    blocks = []
+    cur = None
+    part = None
+    for raw in text.splitlines():
+        if raw.startswith("line "):
+            head, _, rest = raw[5:].partition(": ")
+            cur = {"line": int(head) if head.isdigit() else None, "head": rest,
+                   "smbios": None, "smbios_notes": [], "sel": None, "sel_notes": []}
+            blocks.append(cur)
+            part = None
+        elif cur is not None and raw.startswith("  SMBIOS ") and "): " in raw:
+            cur["smbios"] = raw.split("): ", 1)[1].strip()
+            part = "smbios_notes"
+        elif cur is not None and raw.startswith("  SEL ") and "): " in raw:
+            cur["sel"] = raw.split("): ", 1)[1].strip()
+            part = "sel_notes"
+        elif cur is not None and part and raw.strip():
+            cur[part].append(raw.strip().lower())
+    return blocks
+
+
+def check_text(cmd, expected, differ):
+    """The same facts in --format text: bytes in spaced hex, and the names of
+    the event type, sensor type and event offset that those bytes carry."""
+    proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    blocks = text_blocks(proc.stdout.decode("utf-8", "replace"))
+    for i in range(max(len(expected), len(blocks))):
+        exp = expected[i] if i < len(expected) else None
+        got = blocks[i] if i < len(blocks) else None
+        n = exp["line"] if exp else None
+        if exp is None or got is None or got["line"] != n:
+            differ(n, "text format: report blocks out of step",
+                   "line %s" % n, got and "line %s: %s" % (got["line"], got["head"]))
+            return
+        if "error" in exp:
+            if got["smbios"] is not None or got["sel"] is not None or "bad" not in got["head"]:
+                differ(n, "text format: expected a bad-input line", None, got["head"])
+            continue
+        if got["head"] != exp["kind"]:
+            differ(n, "text format: kind", exp["kind"], got["head"])
+        for key, notes in (("smbios", "smbios_notes"), ("sel", "sel_notes")):
+            want = exp[key]
+            spaced = " ".join(want[j:j + 2] for j in range(0, len(want), 2)) if want else "none"
+            if got[key] != spaced:
+                differ(n, "text format: %s bytes" % key, spaced, got[key])
+                continue
+            if not want:
+                continue
+            data = bytes.fromhex(want)
+            text = " | ".join(got[notes])
+            if key == "smbios":
+                name = EVENT_TYPE_NAMES.get(data[0])
+                if name and "event type 0x%02x: %s" % (data[0], name) not in text:
+                    differ(n, "text format: event type name %r" % name, spaced, text)
+            else:
+                name = SENSOR_TYPE_NAMES.get(data[10])
+                if name and "sensor type 0x%02x: %s" % (data[10], name) not in text:
+                    differ(n, "text format: sensor type name %r" % name, spaced, text)
+                off = data[13] & 0x0F
+                name = OFFSET_NAMES.get((data[10], off))
+                said = "event data 1 0x%02x: offset %d %s" % (data[13], off, name)
+                if name and (said not in text or (name == "correctable ecc"
+                                                  and "uncorrectable" in text)):
+                    differ(n, "text format: event offset name %r" % name, spaced, text)
+
+
 def compact(obj):
     return json.dumps(obj, separators=(",", ":"))
 
@@ -150,6 +230,9 @@ def run_setting(elogsim, index, setting, seed, count, workdir, show, hits):
     want_rc = 1 if bad else 0
     if proc.returncode != want_rc:
         differ(None, "exit status %d, expected %d" % (proc.returncode, want_rc), None, None)
+
+    text_cmd = [c if c != "json" else "text" for c in cmd]
+    check_text(text_cmd, expected, differ)
 
     for n, what, exp, act in diffs[:show]:
         print("DIFF [%s] line %s: %s" % (name, n, what))

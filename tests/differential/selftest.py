@@ -3,7 +3,8 @@
 
 Runs the differential runner against small wrappers around the real elogsim
 that each spoil its answer in one way (one SEL byte, one descriptor byte, a
-lost bad-line report, a wrong exit status, a reordered key, a dropped line).
+lost bad-line report, a wrong exit status, a reordered key, a dropped line,
+a wrong name or byte in the text format).
 Every spoiled run must fail with a DIFF line; the unspoiled wrapper must pass.
 """
 
@@ -22,6 +23,15 @@ out = p.stdout.decode().splitlines()
 err = p.stderr.decode()
 rc = p.returncode
 mode = %(mode)r
+if "text" in sys.argv:
+    if mode == "text-name":
+        out = [l.replace("PCI SERR", "PCI PERR") for l in out]
+    elif mode == "text-byte":
+        for i, l in enumerate(out):
+            if l.startswith("  SEL ") and not l.endswith("none"):
+                out[i] = l[:-1] + ("0" if l[-1] != "0" else "1")
+                break
+    mode = "none"
 def first(pred):
     for i, l in enumerate(out):
         if pred(json.loads(l)):
@@ -55,7 +65,8 @@ sys.stderr.write(err)
 sys.exit(rc)
 '''
 
-MODES = ["sel-byte", "smbios-extra", "lost-error", "exit-status", "key-order", "dropped-line"]
+MODES = ["sel-byte", "smbios-extra", "lost-error", "exit-status", "key-order", "dropped-line",
+         "text-name", "text-byte"]
 
 
 def run(wrapper):
