@@ -256,6 +256,8 @@ def main(argv):
     p.add_argument("--count", type=int, default=300, help="input lines per setting")
     p.add_argument("--show", type=int, default=5, help="differences shown per setting")
     p.add_argument("--keep", help="directory to keep the generated inputs in")
+    p.add_argument("--settings", type=int, default=len(SETTINGS),
+                   help="run only the first N settings (short runs)")
     p.add_argument("--no-reach-check", action="store_true",
                    help="do not require every listed case to be reached (short runs)")
     a = p.parse_args(argv)
@@ -265,11 +267,11 @@ def main(argv):
     if a.keep:
         os.makedirs(a.keep, exist_ok=True)
         workdir = a.keep
-        for i, s in enumerate(SETTINGS):
+        for i, s in enumerate(SETTINGS[:a.settings]):
             total += run_setting(a.elogsim, i, s, a.seed, a.count, workdir, a.show, hits)
     else:
         with tempfile.TemporaryDirectory(prefix="elogsim-diff-") as workdir:
-            for i, s in enumerate(SETTINGS):
+            for i, s in enumerate(SETTINGS[:a.settings]):
                 total += run_setting(a.elogsim, i, s, a.seed, a.count, workdir, a.show, hits)
     missing = [] if a.no_reach_check else [h for h in required_hits() if h not in hits]
     for h in missing:

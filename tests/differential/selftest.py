@@ -36,7 +36,8 @@ def first(pred):
     for i, l in enumerate(out):
         if pred(json.loads(l)):
             return i
-    return None
+    # nothing to spoil: hand the answer on unchanged, which the run must accept
+    sys.stdout.write(p.stdout.decode()); sys.stderr.write(err); sys.exit(rc)
 if mode == "sel-byte":
     i = first(lambda o: o.get("sel"))
     o = json.loads(out[i]); s = o["sel"]
@@ -71,7 +72,7 @@ MODES = ["sel-byte", "smbios-extra", "lost-error", "exit-status", "key-order", "
 
 def run(wrapper):
     return subprocess.run([sys.executable, os.path.join(HERE, "run_differential.py"),
-                           "--elogsim", wrapper, "--count", "150", "--show", "1",
+                           "--elogsim", wrapper, "--count", "150", "--show", "1", "--settings", "3",
                            "--no-reach-check"],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
