@@ -297,7 +297,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           ++sels;
           FUZZ_CHECK(&logger == selLogger, "%s: SEL record not sent to the first logger of type 1", name);
           FUZZ_CHECK_EQ(write.dataSize, SelRecordDataSize, "SEL DataSize");
-          FUZZ_CHECK_EQ(write.bytes[offsetof(SelRecord, RecordType)], SelRecordTypeSystemEvent, "SEL record type");
+          // The frame every SEL record carries: a system event record from
+          // system software, no timestamp, an assertion of a sensor-specific event.
+          constexpr uint8_t Frame[] = {0x02, 0, 0, 0, 0, 0x21, 0x00, 0x04};
+          FUZZ_CHECK(write.bytes.size() == sizeof(SelRecord) &&
+                         std::memcmp(write.bytes.data() + offsetof(SelRecord, RecordType), Frame, sizeof Frame) == 0 &&
+                         write.bytes[offsetof(SelRecord, EventDirType)] == 0x6F,
+                     "%s: SEL record without its fixed frame", name);
         }
       }
     }

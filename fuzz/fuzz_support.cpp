@@ -47,9 +47,10 @@ void Finding(const char *file, int line, const char *format, ...) {
 }
 
 DriverStateSnapshot::DriverStateSnapshot() {
-  if (__start_drvstate != nullptr && __stop_drvstate != nullptr) {
-    bytes_.assign(__start_drvstate, __stop_drvstate);
-  }
+  // Without the section every comparison would pass unseen.
+  FUZZ_CHECK(__start_drvstate != nullptr && +__stop_drvstate > +__start_drvstate,
+             "the driver-state section is missing from this build");
+  bytes_.assign(__start_drvstate, __stop_drvstate);
 }
 
 void DriverStateSnapshot::CheckUnchangedExcept(std::initializer_list<Range> allowed, const char *when) const {
