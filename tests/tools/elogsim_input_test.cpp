@@ -65,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"TwoObjects", "default", R"({"kind":"pcie"}{"kind":"pcie"})"},
         BadLineCase{"SingleQuotes", "default", "{'kind':'pcie'}"},
         BadLineCase{"TrailingComment", "default", R"({"kind":"pcie"} # x)"},
+        // a NUL byte is no JSON text, and what follows it is still part of the line
+        BadLineCase{"NulThenText", "default", std::string(R"({"kind":"pcie"})") + '\0' + "x"},
+        BadLineCase{"NulAtEnd", "f17m3", std::string(R"({"kind":"oem40"})") + '\0'},
         // kind
         BadLineCase{"NoKind", "default", "{}"},
         BadLineCase{"KindNumber", "default", R"({"kind":5})"},

@@ -205,6 +205,12 @@ bool IsSkippedLine(std::string_view line) {
 
 ParsedReport ParseReportLine(std::string_view line, Variant variant) {
   ParsedReport result;
+  // The JSON reader takes a NUL byte for the end of its input and would accept
+  // a line whose first part alone is an object. No JSON text holds a raw NUL.
+  if (line.find('\0') != std::string_view::npos) {
+    result.error = "not a JSON object (a NUL byte in the line)";
+    return result;
+  }
   const Json object = Json::parse(line, nullptr, /*allow_exceptions=*/false);
   if (object.is_discarded()) {
     result.error = "not a JSON object (not valid JSON)";
