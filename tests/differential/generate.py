@@ -305,7 +305,9 @@ class Gen:
             return self.pick(['not json', '{', '{"kind":"pcie"', '[]', '[{"kind":"oem40"}]',
                               '"mca"', '42', 'null', 'true', '{"kind":"oem40"} x',
                               '{"kind":"oem40",}', "{'kind':'oem40'}", '{"kind":NaN}',
-                              '{"kind":"pcie","bus":Infinity}', '{"kind":"pcie","bus":01}'])
+                              '{"kind":"pcie","bus":Infinity}', '{"kind":"pcie","bus":01}',
+                              '{"kind":"oem40"}\0', '{"kind":"oem40"}\0garbage',
+                              '{"kind":"pcie","bus":1\0}', '\0', '{"kind":"oem50"\0}'])
         if c == 1:
             return json.dumps(self.pick([{}, {"kind": "MCA"}, {"kind": "nmi"}, {"kind": ""},
                                          {"kind": 1}, {"kind": None}, {"kind": ["mca"]},

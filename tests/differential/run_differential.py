@@ -225,7 +225,8 @@ def run_setting(elogsim, index, setting, seed, count, workdir, show, hits):
         if e.startswith("elogsim: line "):
             said.append(int(e[len("elogsim: line "):].split(":")[0]))
     if said != bad:
-        differ(None, "standard error names bad lines %s, expected %s" % (said[:10], bad[:10]),
+        differ(None, "standard error: bad lines %s not named, lines %s named but good"
+               % (sorted(set(bad) - set(said))[:10], sorted(set(said) - set(bad))[:10]),
                None, None)
     want_rc = 1 if bad else 0
     if proc.returncode != want_rc:
