@@ -466,7 +466,12 @@ class Gen:
         return self.text(self.report(f17))
 
     def lines(self, f17, count):
-        return [self.line(f17) for _ in range(count)]
+        first = []
+        if f17:
+            # a SEL record before any descriptor: its bytes 0-1 are the buffer's load-time zeros
+            first = ['{"kind":"mca","socket":1,"die":2,"banks":[{"status":"0xA000000000000000",'
+                     '"ipid":"0x000200B000000000"}]}']
+        return first + [self.line(f17) for _ in range(count - len(first))]
 
 
 def main(argv):
