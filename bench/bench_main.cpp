@@ -3,7 +3,7 @@
 // and exits non-zero when any figure is over its budget or could not be
 // measured. See README.md, "Benchmarks", and scripts/bench.
 //
-//   errorlog_bench [--image ErrorLogDxe.efi] [--stack-usage DIR]... [--calls N] [--verbose]
+//   errorlog_bench [--image ErrorLogDxe.efi] [--stack-usage DIR]... [--calls N] [--keep-dumps DIR] [--verbose]
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +37,7 @@ struct Options {
   std::string image;
   std::vector<std::string> stackUsageDirs;
   unsigned calls = 100;
+  std::string keepDumps;
   bool verbose = false;
 };
 
@@ -220,11 +221,13 @@ bool ParseOptions(int argc, char **argv, Options *options) {
       options->stackUsageDirs.push_back(argv[++i]);
     } else if (arg == "--calls" && i + 1 < argc) {
       options->calls = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--keep-dumps" && i + 1 < argc) {
+      options->keepDumps = argv[++i];
     } else if (arg == "--verbose" || arg == "-v") {
       options->verbose = true;
     } else {
       std::cerr << "usage: " << argv[0]
-                << " [--image ErrorLogDxe.efi] [--stack-usage DIR]... [--calls N] [--verbose]\n";
+                << " [--image ErrorLogDxe.efi] [--stack-usage DIR]... [--calls N] [--keep-dumps DIR] [--verbose]\n";
       return false;
     }
   }
@@ -249,7 +252,7 @@ int main(int argc, char **argv) {
     Problem("cannot find this program's own path");
   } else {
     self[length] = '\0';
-    measured = CountInstructions(self, options.calls, &counts, &problem);
+    measured = CountInstructions(self, options.calls, options.keepDumps, &counts, &problem);
     if (!measured) Problem(problem);
   }
 

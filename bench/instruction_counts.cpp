@@ -1,6 +1,7 @@
 #include "bench/instruction_counts.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
@@ -86,9 +87,21 @@ int RunCallgrindChild(unsigned calls) {
   return status;
 }
 
-bool CountInstructions(const std::string &self, unsigned calls, InstructionCounts *counts, std::string *problem) {
+bool CountInstructions(const std::string &self, unsigned calls, const std::string &keepDir,
+                       InstructionCounts *counts, std::string *problem) {
   char dirTemplate[] = "/tmp/errorlog-bench.XXXXXX";
-  const char *dir = mkdtemp(dirTemplate);
+  const bool keep = !keepDir.empty();
+  if (keep) {
+    mkdir(keepDir.c_str(), 0755);
+    // Dumps of an earlier run would be read as this run's.
+    if (DIR *d = opendir(keepDir.c_str())) {
+      while (dirent *e = readdir(d)) {
+        if (std::string(e->d_name).rfind(DumpPrefix, 0) == 0) std::remove((keepDir + "/" + e->d_name).c_str());
+      }
+      closedir(d);
+    }
+  }
+  const char *dir = keep ? keepDir.c_str() : mkdtemp(dirTemplate);
   if (dir == nullptr) {
     *problem = "cannot make a directory for the callgrind dumps";
     return false;
@@ -100,7 +113,7 @@ bool CountInstructions(const std::string &self, unsigned calls, InstructionCount
   std::vector<std::string> args = {"valgrind",
                                    "--tool=callgrind",
                                    "--collect-atstart=no",
-                                   "--dump-instr=no",
+                                   keep ? "--dump-instr=yes" : "--dump-instr=no",
                                    "--compress-strings=no",
                                    "--compress-pos=no",
                                    "--callgrind-out-file=" + outFile,
@@ -156,9 +169,9 @@ bool CountInstructions(const std::string &self, unsigned calls, InstructionCount
     if (ReadDump(file, &variant, &index, &total)) {
       (*counts)[{variant, index}] = {(total + calls - 1) / calls, total % calls == 0};
     }
-    std::remove(file.c_str());
+    if (!keep) std::remove(file.c_str());
   }
-  if (ok) {
+  if (ok && !keep) {
     std::remove(logFile.c_str());
     std::remove(childLog.c_str());
     rmdir(dir);

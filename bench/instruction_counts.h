@@ -30,6 +30,9 @@ using InstructionCounts = std::map<std::pair<unsigned, unsigned>, InstructionCou
 
 // Runs this program (self) under callgrind in child mode and collects the
 // counts. False with the reason in *problem when the run or a check failed.
-bool CountInstructions(const std::string &self, unsigned calls, InstructionCounts *counts, std::string *problem);
+// With keepDir, the dumps (with instruction-level data, for callgrind_annotate)
+// are written there and kept; otherwise they go to a temporary directory.
+bool CountInstructions(const std::string &self, unsigned calls, const std::string &keepDir,
+                       InstructionCounts *counts, std::string *problem);
 
 }  // namespace bench
