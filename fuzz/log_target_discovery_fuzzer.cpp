@@ -3,8 +3,8 @@
 // The input installs 0 to 8 ElogRedirectProtocol instances, each before the
 // driver starts or afterwards (every later installation runs a pass), some
 // without an interface, each with its own ActivateLog answer per log type
-// (success, EFI_NOT_FOUND, other errors, any value) and LogStatus value; and
-// it makes boot-service calls fail (the n-th call of a service). After the
+// (success, EFI_NOT_FOUND, other errors, any value) and LogStatus value; some
+// early ones are removed after the start; and it makes boot-service calls fail (the n-th call of a service). After the
 // start and after every installation the table must be what the pass owes:
 //  - a pass cut short (first LocateHandle not "too small", allocation or
 //    second LocateHandle failed) leaves the table as it was;
@@ -80,6 +80,7 @@ struct Instance {
   std::unique_ptr<sim::RecordingLogger> logger;
   bool nullInterface = false;
   bool early = false;
+  bool removedLater = false;  // uninstalled after the start (early instances)
   EFI_HANDLE handle = nullptr;
 };
 
@@ -235,6 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t mode = in.U8();
     instance.early = (mode & 1) != 0;
     instance.nullInterface = (mode & 6) == 6;
+    instance.removedLater = (mode & 8) != 0;
     instance.logger = std::make_unique<sim::RecordingLogger>();
     for (UINT32 t = 0; t < LogTypeCount; ++t) {
       instance.logger->activateAnswers[t] = AnswerFrom(in);
@@ -271,6 +273,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CurrentStep = nullptr;
     CheckStep(instances, before, step, 0, "start-up");
     CheckActivations(instances, mark);
+  }
+  // Instances removed after the start: removal runs no pass, the next
+  // installation's pass no longer lists them.
+  for (Instance &instance : instances) {
+    if (instance.early && instance.removedLater) {
+      fw.Uninstall(instance.handle, ElogRedirectProtocolGuid);
+    }
   }
   for (Instance &instance : instances) {
     if (instance.early) continue;

@@ -163,8 +163,8 @@ SERVICES = ['LocateHandle', 'AllocatePool', 'HandleProtocol', 'FreePool', 'Creat
             'RegisterProtocolNotify', 'SignalEvent', 'InstallProtocolInterface', 'LocateProtocol']
 
 
-def instance(answers, early=True, null=False, log_status=0x11):
-    mode = (1 if early else 0) | (6 if null else 0)
+def instance(answers, early=True, null=False, log_status=0x11, removed=False):
+    mode = (1 if early else 0) | (6 if null else 0) | (8 if removed else 0)
     return u8(mode) + b''.join(u8(a) for a in answers) + u32(log_status)
 
 
@@ -197,6 +197,8 @@ def discovery_seeds():
                                               failures=[('RegisterProtocolNotify', 1, 0)]))
     write(t, 'failed-event', discovery([instance(serves(1))], failures=[('CreateEvent', 1, 0), ('SignalEvent', 1, 0)]))
     write(t, 'empty', discovery([]))
+    write(t, 'removed', discovery([instance(serves(0), removed=True), instance(serves(1)),
+                                   instance(serves(0), early=False)]))
 
 
 # --- debugger_port_fuzzer ---------------------------------------------------
