@@ -299,8 +299,25 @@ class Gen:
             (1 << bits) + self.r.randrange(1000),
         ])
 
+    def mutated(self, f17):
+        """A good line with a few characters deleted, doubled or replaced:
+        mostly bad JSON, sometimes a different good report."""
+        text = list(json.dumps(self.report(f17), separators=(",", ":")))
+        for _ in range(self.r.randint(1, 3)):
+            i = self.r.randrange(len(text))
+            c = self.r.randrange(3)
+            if c == 0 and len(text) > 1:
+                del text[i]
+            elif c == 1:
+                text.insert(i, text[i])
+            else:
+                text[i] = self.pick('{}[]:,"0123456789aefx-+. \\ntul')
+        return "".join(text)
+
     def bad(self, f17):
-        c = self.r.randrange(13)
+        c = self.r.randrange(14)
+        if c == 13:
+            return self.mutated(f17)
         if c == 0:
             return self.pick(['not json', '{', '{"kind":"pcie"', '[]', '[{"kind":"oem40"}]',
                               '"mca"', '42', 'null', 'true', '{"kind":"oem40"} x',
