@@ -2,7 +2,7 @@
 """Differential test: elogsim against the independent model of model.py.
 
 For each setting (record variant, --ecc-nodes value, with or without
---trace) it generates a seeded batch of reports with generate.py, runs the
+--trace; the fixed SETTINGS and four more drawn from the seed) it generates a seeded batch of reports with generate.py, runs the
 built elogsim on them with --format json, computes the expected output with
 the model, and compares line by line:
 
@@ -25,6 +25,7 @@ lines, ...), as the model records them while it runs.
 import argparse
 import json
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -55,6 +56,19 @@ SETTINGS = [
     ("f17m3", "0x200,0,0,0,0,0,0,0,0x400", [0x200] + [0] * 7 + [0x400], True),
     ("f17m3", "0,0,0,0,0,0,0,0x600,0x400", [0] * 7 + [0x600, 0x400], False),
 ]
+
+
+def random_settings(seed, count=4):
+    """Further settings with node lists drawn from the seed: any mix of the
+    ECC control bits that the classification reads, up to ten nodes."""
+    r = random.Random(seed)
+    out = []
+    for i in range(count):
+        nodes = [r.choice([0, 0x80, 0x200, 0x280, 0x400, 0x480, 0x600, 0x680,
+                           r.getrandbits(32)]) for _ in range(r.randint(1, 10))]
+        spelled = ",".join(r.choice(["%d", "0x%x", "0x%X"]) % v for v in nodes)
+        out.append((r.choice(["default", "f17m3"]), spelled, nodes, r.random() < 0.5))
+    return out
 
 
 def required_hits():
@@ -257,7 +271,7 @@ def main(argv):
     p.add_argument("--count", type=int, default=300, help="input lines per setting")
     p.add_argument("--show", type=int, default=5, help="differences shown per setting")
     p.add_argument("--keep", help="directory to keep the generated inputs in")
-    p.add_argument("--settings", type=int, default=len(SETTINGS),
+    p.add_argument("--settings", type=int, default=1000,
                    help="run only the first N settings (short runs)")
     p.add_argument("--no-reach-check", action="store_true",
                    help="do not require every listed case to be reached (short runs)")
@@ -265,14 +279,15 @@ def main(argv):
 
     total = 0
     hits = set()
+    settings = (SETTINGS + random_settings(a.seed))[:a.settings]
     if a.keep:
         os.makedirs(a.keep, exist_ok=True)
         workdir = a.keep
-        for i, s in enumerate(SETTINGS[:a.settings]):
+        for i, s in enumerate(settings):
             total += run_setting(a.elogsim, i, s, a.seed, a.count, workdir, a.show, hits)
     else:
         with tempfile.TemporaryDirectory(prefix="elogsim-diff-") as workdir:
-            for i, s in enumerate(SETTINGS[:a.settings]):
+            for i, s in enumerate(settings):
                 total += run_setting(a.elogsim, i, s, a.seed, a.count, workdir, a.show, hits)
     missing = [] if a.no_reach_check else [h for h in required_hits() if h not in hits]
     for h in missing:
