@@ -185,12 +185,19 @@ def compact(obj):
     return json.dumps(obj, separators=(",", ":"))
 
 
-def run_setting(elogsim, index, setting, seed, count, workdir, show, hits):
+def run_setting(elogsim, index, setting, seed, count, workdir, show, hits, examples=None):
     variant, ecc_arg, nodes, trace = setting
-    lines = generate.Gen(seed * 1000 + index).lines(variant == "f17m3", count)
-    path = os.path.join(workdir, "input-%02d-%s.jsonl" % (index, variant))
-    with open(path, "w") as f:
-        f.write("\n".join(lines) + "\n")
+    if examples:
+        path = os.path.join(examples, variant + ".jsonl")
+        with open(path) as f:
+            lines = f.read().split("\n")
+        if lines and lines[-1] == "":
+            lines.pop()
+    else:
+        lines = generate.Gen(seed * 1000 + index).lines(variant == "f17m3", count)
+        path = os.path.join(workdir, "input-%02d-%s.jsonl" % (index, variant))
+        with open(path, "w") as f:
+            f.write("\n".join(lines) + "\n")
     cmd = [elogsim, "--variant", variant, "--format", "json"]
     if ecc_arg is not None:
         cmd += ["--ecc-nodes", ecc_arg]
@@ -203,8 +210,9 @@ def run_setting(elogsim, index, setting, seed, count, workdir, show, hits):
     errors = proc.stderr.decode("utf-8", "replace").splitlines()
     expected = model.run(variant, nodes, lines, trace, hits)
 
-    name = "%s --ecc-nodes %s%s" % (variant, ecc_arg if ecc_arg else "(default)",
-                                    " --trace" if trace else "")
+    name = "%s%s --ecc-nodes %s%s" % ("examples: " if examples else "", variant,
+                                      ecc_arg if ecc_arg else "(default)",
+                                      " --trace" if trace else "")
     diffs = []
 
     def differ(n, what, exp, act):
@@ -273,6 +281,7 @@ def main(argv):
     p.add_argument("--keep", help="directory to keep the generated inputs in")
     p.add_argument("--settings", type=int, default=1000,
                    help="run only the first N settings (short runs)")
+    p.add_argument("--examples", help="directory of the example inputs, run under every setting too")
     p.add_argument("--no-reach-check", action="store_true",
                    help="do not require every listed case to be reached (short runs)")
     a = p.parse_args(argv)
@@ -289,6 +298,9 @@ def main(argv):
         with tempfile.TemporaryDirectory(prefix="elogsim-diff-") as workdir:
             for i, s in enumerate(settings):
                 total += run_setting(a.elogsim, i, s, a.seed, a.count, workdir, a.show, hits)
+    if a.examples:
+        for i, s in enumerate(settings):
+            total += run_setting(a.elogsim, i, s, a.seed, a.count, None, a.show, set(), a.examples)
     missing = [] if a.no_reach_check else [h for h in required_hits() if h not in hits]
     for h in missing:
         print("NOT REACHED by the generated reports: %s" % h)
