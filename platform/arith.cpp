@@ -3,19 +3,14 @@
 
 namespace {
 constexpr UINT32 CountMask = 63;
-constexpr UINT32 Bit31 = 0x80000000u;
 }  // namespace
 
 INT64 HighestSetBitIndex32(UINT32 Value) {
   if (Value == 0) {
     return -1;
   }
-  INT64 Index = 31;
-  while ((Value & Bit31) == 0) {
-    Value <<= 1;
-    --Index;
-  }
-  return Index;
+  // One bit-scan instruction rather than a shift per bit.
+  return 31 - __builtin_clz(Value);
 }
 
 // Counts are taken modulo 64, as the rotate and shift instructions do, so

@@ -25,4 +25,31 @@ struct McaBankMatch {
   McaBitTest SyndV;
 };
 
-bool McaBankMatches(const McaBankMatch &Match, const McaBankEntry &Bank);
+// The fields of a bank that the rows test, decoded once per bank so that a
+// table walk compares plain values.
+struct McaBankState {
+  UINT16 HardwareID;
+  UINT16 McaType;
+  bool Val;
+  bool SyndV;
+  UINT8 Ext;
+};
+
+constexpr McaBankState McaBankStateOf(const McaBankEntry &Bank) {
+  return {Bank.HardwareID(), Bank.McaType(), Bank.Val(), Bank.SyndV(), Bank.ErrorCodeExt()};
+}
+
+constexpr bool McaBitPasses(McaBitTest Test, bool Bit) {
+  return Test == McaBitTest::BitAny || (Test == McaBitTest::BitSet) == Bit;
+}
+
+constexpr bool McaExtPasses(McaExtTest Test, UINT8 Wanted, UINT8 Ext) {
+  return Test == McaExtTest::ExtAny || (Test == McaExtTest::ExtIs) == (Ext == Wanted);
+}
+
+// Always inlined: a table walk calls it once per row.
+[[gnu::always_inline]] constexpr bool McaBankMatches(const McaBankMatch &Match, const McaBankState &Bank) {
+  return Bank.HardwareID == Match.HardwareID && (Match.McaType == AnyMcaType || Bank.McaType == Match.McaType) &&
+         McaBitPasses(Match.Val, Bank.Val) && McaExtPasses(Match.ExtTest, Match.Ext, Bank.Ext) &&
+         McaBitPasses(Match.SyndV, Bank.SyndV);
+}

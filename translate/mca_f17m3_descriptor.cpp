@@ -45,8 +45,9 @@ EFI_STATUS BuildMcaDescriptor(const McaErrorRecord *Record, SmbiosEventDescripto
     return EFI_INVALID_PARAMETER;
   }
   const McaBankEntry &Bank = *Record->F17M3Bank(BankIndex);
+  const McaBankState State = McaBankStateOf(Bank);
   for (const McaDescriptorRow &Row : DescriptorRows) {
-    if (!McaBankMatches(Row.Match, Bank)) {
+    if (!McaBankMatches(Row.Match, State)) {
       continue;
     }
     if (!Row.Encoded) {

@@ -121,8 +121,9 @@ EFI_STATUS BuildMcaSelRecord(const McaErrorRecord *Record, SelRecord *Out, const
     return EFI_INVALID_PARAMETER;
   }
   const McaBankEntry &Bank = *Record->F17M3Bank(BankIndex);
+  const McaBankState State = McaBankStateOf(Bank);
   for (const McaSelRow &Row : SelRows) {
-    if (!McaBankMatches(Row.Match, Bank)) {
+    if (!McaBankMatches(Row.Match, State)) {
       continue;
     }
     if (Row.MemoryController) {
