@@ -44,17 +44,27 @@ constexpr ErrorKindBuilders<Oem60ErrorRecord> Oem60Builders = {
 EFI_STATUS EFIAPI LogMcaError(const McaErrorRecord *Record, const UINT8 *DimmSelector,
                               const McaLocation *Location, UINT8 BankIndex) {
   UINT64 RecordId = 0;
-  const BOOLEAN F17M3 = ActiveVariantIndex() == VariantF17M3Index;
-
-  EFI_STATUS Status = F17M3 ? VariantF17M3::BuildMcaDescriptor(Record, &RecordBuffer.Descriptor, BankIndex)
-                            : VariantDefault::BuildMcaDescriptor(Record, &RecordBuffer.Descriptor);
-  if (Status == EFI_SUCCESS) {
-    WriteToFirstLogger(LogTypeSmbios, McaDescriptorSize, &RecordId);
+  if (ActiveVariantIndex() == VariantF17M3Index) {
+    if (VariantF17M3::BuildMcaDescriptor(Record, &RecordBuffer.Descriptor, BankIndex) == EFI_SUCCESS) {
+      WriteToFirstLogger(LogTypeSmbios, McaDescriptorSize, &RecordId);
+    }
+    if (VariantF17M3::BuildMcaSelRecord(Record, &RecordBuffer.Sel, DimmSelector, Location, BankIndex) ==
+        EFI_SUCCESS) {
+      WriteToFirstLogger(LogTypeIpmi, SelRecordDataSize, &RecordId);
+    }
+    return EFI_SUCCESS;
   }
 
-  Status = F17M3 ? VariantF17M3::BuildMcaSelRecord(Record, &RecordBuffer.Sel, DimmSelector, Location, BankIndex)
-                 : VariantDefault::BuildMcaSelRecord(Record, &RecordBuffer.Sel, DimmSelector, Location);
-  if (Status == EFI_SUCCESS) {
+  // Both VariantDefault builders refuse a NULL record and otherwise encode
+  // the entry one scan of the record finds: the scan runs once.
+  if (Record == nullptr) {
+    return EFI_SUCCESS;
+  }
+  const McaEntryScan Scan = ScanMcaEntries(*Record);
+  if (VariantDefault::EncodeMcaDescriptor(*Record, Scan, &RecordBuffer.Descriptor) == EFI_SUCCESS) {
+    WriteToFirstLogger(LogTypeSmbios, McaDescriptorSize, &RecordId);
+  }
+  if (VariantDefault::EncodeMcaSelRecord(*Record, Scan, &RecordBuffer.Sel) == EFI_SUCCESS) {
     WriteToFirstLogger(LogTypeIpmi, SelRecordDataSize, &RecordId);
   }
   return EFI_SUCCESS;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "error_log_protocol.h"
+#include "translate/mca_default_entry_scan.h"
 #include "translate/record_formats.h"
 
 namespace VariantF17M3 {
@@ -15,4 +16,8 @@ EFI_STATUS BuildMcaDescriptor(const McaErrorRecord *Record, SmbiosEventDescripto
 // DimmSelector and Location are accepted and not read.
 EFI_STATUS BuildMcaSelRecord(const McaErrorRecord *Record, SelRecord *Out, const UINT8 *DimmSelector,
                              const McaLocation *Location);
+// Each builder is the record's scan followed by one of these; LogMcaError
+// scans once and encodes both phases from that scan.
+EFI_STATUS EncodeMcaDescriptor(const McaErrorRecord &Record, const McaEntryScan &Scan, SmbiosEventDescriptor *Out);
+EFI_STATUS EncodeMcaSelRecord(const McaErrorRecord &Record, const McaEntryScan &Scan, SelRecord *Out);
 }  // namespace VariantDefault

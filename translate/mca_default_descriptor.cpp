@@ -23,20 +23,26 @@ constexpr McaDescriptorRow DescriptorRows[] = {
     {McaEntryKind::DataFabric, {false, SmbiosEventOem, 0x30, InfoLowBits, true, 0, true}},
 };
 
-EFI_STATUS EncodeDescriptor(const McaErrorRecord &Record, const McaBankEntry &Entry, McaEntryKind Kind, void *Out) {
+}  // namespace
+
+EFI_STATUS EncodeMcaDescriptor(const McaErrorRecord &Record, const McaEntryScan &Scan, SmbiosEventDescriptor *Out) {
+  if (Scan.Entry == nullptr) {
+    return EFI_NOT_FOUND;
+  }
   for (const McaDescriptorRow &Row : DescriptorRows) {
-    if (Row.Kind == Kind) {
-      WriteMcaDescriptor(Row.Encoding, Record, Entry, ClassifyEccError, static_cast<SmbiosEventDescriptor *>(Out));
+    if (Row.Kind == Scan.Kind) {
+      WriteMcaDescriptor(Row.Encoding, Record, *Scan.Entry, ClassifyEccError, Out);
       return EFI_SUCCESS;
     }
   }
   return EFI_NOT_FOUND;
 }
 
-}  // namespace
-
 EFI_STATUS BuildMcaDescriptor(const McaErrorRecord *Record, SmbiosEventDescriptor *Out) {
-  return ScanMcaEntries(Record, Out, EncodeDescriptor);
+  if (Record == nullptr || Out == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  return EncodeMcaDescriptor(*Record, ScanMcaEntries(*Record), Out);
 }
 
 }  // namespace VariantDefault

@@ -1,6 +1,8 @@
 // The scan both VariantDefault MCA builders run over the 23 entries of a
 // record: entries in ascending order, empty ones skipped, each kind of entry
-// told apart by its BankNumber and state, the first one encoded ends it.
+// told apart by its BankNumber and state, the first one with an encoding ends
+// it. Every kind the scan reports has an encoding in both builders, so both
+// pick the same entry and LogMcaError scans once for its two phases.
 #pragma once
 
 #include "mca_error_record.h"
@@ -24,11 +26,14 @@ constexpr bool IsUmcBank(UINT64 BankNumber) { return BankNumber >= McaBankUmcFir
 
 McaEntryKind McaEntryKindOf(const McaBankEntry &Entry);
 
-// Encodes one entry into Out: EFI_SUCCESS ends the scan, anything else skips it.
-using McaEntryEncoder = EFI_STATUS (*)(const McaErrorRecord &Record, const McaBankEntry &Entry, McaEntryKind Kind,
-                                       void *Out);
+struct McaEntryScan {
+  const McaBankEntry *Entry;  // the first entry with an encoding; NULL when none has one
+  McaEntryKind Kind;          // its kind
+  // With no Entry: a memory-controller entry without an encoding was passed
+  // (the SEL builder leaves its frame behind for it). FALSE with an Entry.
+  bool PassedUnencodedUmc;
+};
 
-// EFI_INVALID_PARAMETER for a NULL record or output; EFI_NOT_FOUND when no
-// entry was encoded. A memory-controller entry of a record whose Die has no
-// row in UmcBankChannelTable is skipped before the encoder sees it.
-EFI_STATUS ScanMcaEntries(const McaErrorRecord *Record, void *Out, McaEntryEncoder Encode);
+// A memory-controller entry of a record whose Die has no row in
+// UmcBankChannelTable is skipped as if it were empty.
+McaEntryScan ScanMcaEntries(const McaErrorRecord &Record);

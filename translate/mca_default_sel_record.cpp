@@ -41,31 +41,43 @@ UINT8 UmcBankChannel(const McaErrorRecord &Record, const McaBankEntry &Entry) {
   return UmcBankChannelTable[UINTN{2} * Record.Die + (Entry.BankNumber - McaBankUmcFirst)];
 }
 
-EFI_STATUS EncodeSelRecord(const McaErrorRecord &Record, const McaBankEntry &Entry, McaEntryKind Kind, void *Out) {
-  SelRecord *Sel = static_cast<SelRecord *>(Out);
+// Kept out of line: the scan's common outcome, no entry, then costs its
+// caller no register saves.
+[[gnu::noinline]] EFI_STATUS EncodeEntry(const McaErrorRecord &Record, const McaBankEntry &Entry, McaEntryKind Kind,
+                                         SelRecord *Out) {
   for (const McaSelRow &Row : SelRows) {
     if (Row.Kind != Kind) {
       continue;
     }
-    WriteSelFrame(Sel, Row.SensorType);
-    Sel->EventData1 |= McaSeverityCode(Row.Offset, Entry);
-    Sel->EventData2 = Row.UmcChannel ? UmcBankChannel(Record, Entry) : Record.LocationByte();
-    Sel->EventData3 = static_cast<UINT8>(Row.EventData3 | (Row.EventData3Socket ? Record.Socket : 0) |
+    WriteSelFrame(Out, Row.SensorType);
+    Out->EventData1 |= McaSeverityCode(Row.Offset, Entry);
+    Out->EventData2 = Row.UmcChannel ? UmcBankChannel(Record, Entry) : Record.LocationByte();
+    Out->EventData3 = static_cast<UINT8>(Row.EventData3 | (Row.EventData3Socket ? Record.Socket : 0) |
                                          (Row.EventData3InfoBits ? McaInfoDetailBits(Entry) : 0));
     return EFI_SUCCESS;
-  }
-  // A memory-controller entry in another state leaves its frame behind; the
-  // next encoded entry writes a fresh one, and a failed build is not sent.
-  if (IsUmcBank(Entry.BankNumber)) {
-    WriteSelFrame(Sel, SelSensorMemory);
   }
   return EFI_NOT_FOUND;
 }
 
 }  // namespace
 
+EFI_STATUS EncodeMcaSelRecord(const McaErrorRecord &Record, const McaEntryScan &Scan, SelRecord *Out) {
+  if (Scan.Entry == nullptr) {
+    // A memory-controller entry in a state without an encoding leaves its
+    // frame behind; a failed build is not sent.
+    if (Scan.PassedUnencodedUmc) {
+      WriteSelFrame(Out, SelSensorMemory);
+    }
+    return EFI_NOT_FOUND;
+  }
+  return EncodeEntry(Record, *Scan.Entry, Scan.Kind, Out);
+}
+
 EFI_STATUS BuildMcaSelRecord(const McaErrorRecord *Record, SelRecord *Out, const UINT8 *, const McaLocation *) {
-  return ScanMcaEntries(Record, Out, EncodeSelRecord);
+  if (Record == nullptr || Out == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  return EncodeMcaSelRecord(*Record, ScanMcaEntries(*Record), Out);
 }
 
 }  // namespace VariantDefault
