@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
+#include "fuzz/state_tail_canary.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -47,9 +49,12 @@ void Finding(const char *file, int line, const char *format, ...) {
 }
 
 DriverStateSnapshot::DriverStateSnapshot() {
-  // Without the section every comparison would pass unseen.
+  // Without the section every comparison would pass unseen; without the
+  // canary at its end a write past the last driver static would.
   FUZZ_CHECK(__start_drvstate != nullptr && +__stop_drvstate > +__start_drvstate,
              "the driver-state section is missing from this build");
+  FUZZ_CHECK(reinterpret_cast<char *>(FuzzStateTailCanary + FuzzStateTailCanarySize) == +__stop_drvstate,
+             "the canary does not end the driver-state section");
   bytes_.assign(__start_drvstate, __stop_drvstate);
 }
 
