@@ -8,7 +8,7 @@ namespace {
 DRIVER_STATE constinit DebugPrintProtocol *CachedDebugPrint = nullptr;
 }
 
-DebugPrintProtocol *FindDebugPrintProtocol(void) {
+DebugPrintProtocol *EFIAPI FindDebugPrintProtocol(void) {
   if (CachedDebugPrint != nullptr) {
     return CachedDebugPrint;
   }
@@ -30,7 +30,9 @@ DebugPrintProtocol *FindDebugPrintProtocol(void) {
 }
 
 void EFIAPI DebugPrint(UINTN ErrorLevel, const CHAR8 *Format, ...) {
-  DebugPrintProtocol *Protocol = FindDebugPrintProtocol();
+  // The cache is read here first so that a print with the protocol found
+  // costs no further call.
+  DebugPrintProtocol *Protocol = CachedDebugPrint != nullptr ? CachedDebugPrint : FindDebugPrintProtocol();
   if (Protocol == nullptr) {
     return;
   }

@@ -31,8 +31,9 @@ struct ErrorKindBuilders {
 
 // Both phases for a kind whose builders take (record, buffer). A failed
 // build suppresses only its own phase's write. Always EFI_SUCCESS.
+// Inlined into each entry: it is the whole of the entry.
 template <typename RecordType>
-EFI_STATUS ReportThroughBuilders(const ErrorKindBuilders<RecordType> &Builders, const RecordType *Record) {
+[[gnu::always_inline]] inline EFI_STATUS ReportThroughBuilders(const ErrorKindBuilders<RecordType> &Builders, const RecordType *Record) {
   UINT64 RecordId = 0;
   const UINTN Variant = ActiveVariantIndex();
 
