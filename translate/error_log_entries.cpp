@@ -40,34 +40,14 @@ constexpr ErrorKindBuilders<Oem60ErrorRecord> Oem60Builders = {
 }  // namespace
 
 // The machine-check builders take more than (record, buffer), and
-// VariantDefault does not use BankIndex; the phases are those of every entry.
+// VariantDefault does not use BankIndex; each variant runs the phases of
+// every entry in its own report function, reached by a jump.
 EFI_STATUS EFIAPI LogMcaError(const McaErrorRecord *Record, const UINT8 *DimmSelector,
                               const McaLocation *Location, UINT8 BankIndex) {
-  UINT64 RecordId = 0;
   if (ActiveVariantIndex() == VariantF17M3Index) {
-    if (VariantF17M3::BuildMcaDescriptor(Record, &RecordBuffer.Descriptor, BankIndex) == EFI_SUCCESS) {
-      WriteToFirstLogger(LogTypeSmbios, McaDescriptorSize, &RecordId);
-    }
-    if (VariantF17M3::BuildMcaSelRecord(Record, &RecordBuffer.Sel, DimmSelector, Location, BankIndex) ==
-        EFI_SUCCESS) {
-      WriteToFirstLogger(LogTypeIpmi, SelRecordDataSize, &RecordId);
-    }
-    return EFI_SUCCESS;
+    return VariantF17M3::ReportMcaError(Record, DimmSelector, Location, BankIndex);
   }
-
-  // Both VariantDefault builders refuse a NULL record and otherwise encode
-  // the entry one scan of the record finds: the scan runs once.
-  if (Record == nullptr) {
-    return EFI_SUCCESS;
-  }
-  const McaEntryScan Scan = ScanMcaEntries(*Record);
-  if (VariantDefault::EncodeMcaDescriptor(*Record, Scan, &RecordBuffer.Descriptor) == EFI_SUCCESS) {
-    WriteToFirstLogger(LogTypeSmbios, McaDescriptorSize, &RecordId);
-  }
-  if (VariantDefault::EncodeMcaSelRecord(*Record, Scan, &RecordBuffer.Sel) == EFI_SUCCESS) {
-    WriteToFirstLogger(LogTypeIpmi, SelRecordDataSize, &RecordId);
-  }
-  return EFI_SUCCESS;
+  return VariantDefault::ReportMcaError(Record);
 }
 
 EFI_STATUS EFIAPI LogOem40Error(const void *Record) { return ReportThroughBuilders(Oem40Builders, Record); }

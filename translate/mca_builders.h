@@ -9,6 +9,10 @@ namespace VariantF17M3 {
 EFI_STATUS BuildMcaDescriptor(const McaErrorRecord *Record, SmbiosEventDescriptor *Out, UINT8 BankIndex);
 EFI_STATUS BuildMcaSelRecord(const McaErrorRecord *Record, SelRecord *Out, const UINT8 *DimmSelector,
                              const McaLocation *Location, UINT8 BankIndex);
+
+// LogMcaError in this variant: both phases from one check and decode.
+EFI_STATUS EFIAPI ReportMcaError(const McaErrorRecord *Record, const UINT8 *DimmSelector,
+                                 const McaLocation *Location, UINT8 BankIndex);
 }  // namespace VariantF17M3
 
 namespace VariantDefault {
@@ -20,4 +24,7 @@ EFI_STATUS BuildMcaSelRecord(const McaErrorRecord *Record, SelRecord *Out, const
 // scans once and encodes both phases from that scan.
 EFI_STATUS EncodeMcaDescriptor(const McaErrorRecord &Record, const McaEntryScan &Scan, SmbiosEventDescriptor *Out);
 EFI_STATUS EncodeMcaSelRecord(const McaErrorRecord &Record, const McaEntryScan &Scan, SelRecord *Out);
+
+// LogMcaError in this variant; DimmSelector, Location and BankIndex are not read.
+EFI_STATUS EFIAPI ReportMcaError(const McaErrorRecord *Record);
 }  // namespace VariantDefault

@@ -81,24 +81,18 @@ EccErrorClass Classify(UINT64 McaSynd, MultiBitTest IsMultiBit) {
   return IsMultiBit(EccSymbolOf(McaSynd), McaSyndSyndrome(McaSynd)) == 1 ? EccClassMultiBit : EccClassSingleBit;
 }
 
-constexpr UINT8 EccClassEventTypes[] = {SmbiosEventParityMemory, SmbiosEventSingleBitEcc, SmbiosEventMultiBitEcc};
-
 }  // namespace
-
-UINT8 SmbiosEventTypeOfEccClass(EccErrorClass Class) {
-  return Class < sizeof(EccClassEventTypes) ? EccClassEventTypes[Class] : EccClassEventTypes[EccClassNone];
-}
 
 namespace VariantDefault {
 UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) {
   return MultiBitUnderMask(SymbolMask(DefaultMaskRows, GetEccSymbolSize(), Symbol), Syndrome);
 }
-EccErrorClass ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, IsMultiBitEcc); }
+EccErrorClass EFIAPI ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, IsMultiBitEcc); }
 }  // namespace VariantDefault
 
 namespace VariantF17M3 {
 UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) {
   return MultiBitUnderMask(SymbolMask(F17M3MaskRows, GetEccSymbolSize(), Symbol), Syndrome);
 }
-EccErrorClass ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, IsMultiBitEcc); }
+EccErrorClass EFIAPI ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, IsMultiBitEcc); }
 }  // namespace VariantF17M3

@@ -159,6 +159,32 @@ TEST_F(LogMcaErrorTest, DimmSelectorAndLocationReachTheVariantF17M3SelBuilder) {
   EXPECT_EQ(values, (std::vector<uint64_t>{0, 3, 7, 1}));
 }
 
+TEST_F(LogMcaErrorTest, VariantF17M3RefusalsLeaveTheBufferAsItWas) {
+  Load(F);
+  const F17M3Record record({UmcExt4});
+  FillBuffer(0xA5);
+  const Bytes untouched(16, 0xA5);
+
+  // No record: neither phase writes a byte or a record.
+  EXPECT_EQ(Protocol().LogMcaError(nullptr, &dimm, nullptr, 0), EFI_SUCCESS);
+  EXPECT_EQ(Bytes(RecordBuffer.Bytes, RecordBuffer.Bytes + 16), untouched);
+  EXPECT_TRUE(smbios->writes.empty());
+  EXPECT_TRUE(ipmi->writes.empty());
+
+  // A memory-controller bank without a McaLocation: the descriptor goes out,
+  // the SEL phase refuses before it writes over the descriptor's buffer.
+  EXPECT_EQ(Protocol().LogMcaError(record.get(), &dimm, nullptr, 0), EFI_SUCCESS);
+  ASSERT_EQ(smbios->writes.size(), 1u);
+  ExpectDescriptorWrite(smbios->writes[0], {0x90, 0x10, 0x01, 0x00});
+  EXPECT_TRUE(ipmi->writes.empty());
+  Bytes expected = untouched;
+  expected[0] = 0x90;
+  expected[1] = 0x10;
+  expected[2] = 0x01;
+  expected[3] = 0x00;
+  EXPECT_EQ(Bytes(RecordBuffer.Bytes, RecordBuffer.Bytes + 16), expected);
+}
+
 TEST_F(LogMcaErrorTest, VariantDefaultIgnoresBankIndexAndWritesAllFourBytes) {
   Load(D);
   // Entry 2: bank 22, Val and ext 2, syndrome information 0x0E.
