@@ -33,6 +33,7 @@ inline constexpr UINT32 McaNoKind = 0xFFFFFFFF;
 template <UINTN TableCount, UINTN SlotCount, UINTN RefCount>
 struct McaRowIndex {
   using Slot = McaRowSlot<TableCount>;
+  static constexpr UINTN SlotTotal = SlotCount;
   McaHashShape Shape;
   bool HasAnyTypeRows;
   Slot Slots[SlotCount];
@@ -281,7 +282,7 @@ constexpr bool McaRowIndexAgrees(const IndexType &RowIndex) {
       AddExt(static_cast<UINT8>(R.Match.Ext ^ (1u << Bit)));
     }
   }
-  constexpr UINTN SlotCount = sizeof(RowIndex.Slots) / sizeof(RowIndex.Slots[0]);
+  constexpr UINTN SlotCount = IndexType::SlotTotal;
   for (UINTN SlotIndex = 0; SlotIndex <= SlotCount; ++SlotIndex) {
     // The last pass probes a HardwareID of no row.
     const UINT32 RowKind = SlotIndex < SlotCount ? RowIndex.Slots[SlotIndex].Kind : 0x0FFF0ABC;

@@ -4,20 +4,21 @@
 
 namespace {
 
-constexpr McaInstanceLookup NbioInstanceLookup = McaInstanceLookupOf(NbioInstanceTable);
+constexpr auto NbioInstanceLookup = McaInstanceLookupOf<NbioInstanceTable>();
 static_assert(McaInstanceLookupAgrees(NbioInstanceTable, NbioInstanceLookup));
-constexpr McaInstanceLookup PcieInstanceLookup = McaInstanceLookupOf(PcieInstanceTable);
+constexpr auto PcieInstanceLookup = McaInstanceLookupOf<PcieInstanceTable>();
 static_assert(McaInstanceLookupAgrees(PcieInstanceTable, PcieInstanceLookup));
 
 struct InstanceTableChoice {
   UINT16 HardwareID;
-  const McaInstanceLookup *Lookup;
+  McaHashShape Shape;
+  const McaInstanceSlot *Slots;
 };
 
 constexpr InstanceTableChoice InstanceTables[] = {
-    {McaHardwareIdUmc, &UmcInstanceLookup},
-    {McaHardwareIdNbio, &NbioInstanceLookup},
-    {McaHardwareIdPcie, &PcieInstanceLookup},
+    {McaHardwareIdUmc, UmcInstanceLookup.Shape, UmcInstanceLookup.Slots},
+    {McaHardwareIdNbio, NbioInstanceLookup.Shape, NbioInstanceLookup.Slots},
+    {McaHardwareIdPcie, PcieInstanceLookup.Shape, PcieInstanceLookup.Slots},
 };
 
 }  // namespace
@@ -26,7 +27,7 @@ UINT8 McaInstanceIndex(UINT64 McaIpid) {
   const UINT16 HardwareID = McaIpidHardwareID(McaIpid);
   for (const InstanceTableChoice &Choice : InstanceTables) {
     if (Choice.HardwareID == HardwareID) {
-      return Choice.Lookup->IndexOf(McaIpidInstanceId(McaIpid));
+      return McaInstanceIndexIn(Choice.Shape, Choice.Slots, McaIpidInstanceId(McaIpid));
     }
   }
   return McaInstanceUnknown;

@@ -41,20 +41,25 @@ inline constexpr McaInstanceEntry PcieInstanceTable[5] = {
 // listed twice, its first entry), every other slot the end marker with the
 // unknown index. A lookup answers as a walk from the first entry that tests
 // the end marker first: an InstanceId equal to the marker finds no entry.
-inline constexpr UINTN McaInstanceSlotCount = 16;
-
 struct __attribute__((packed)) McaInstanceSlot {
   UINT32 InstanceId;
   UINT8 Index;
 };
 
+// One probe of the slots Shape hashes into.
+[[gnu::always_inline]] constexpr UINT8 McaInstanceIndexIn(McaHashShape Shape, const McaInstanceSlot *Slots,
+                                                          UINT32 InstanceId) {
+  const McaInstanceSlot &Slot = Slots[McaHashSlot(Shape, InstanceId)];
+  return Slot.InstanceId == InstanceId ? Slot.Index : McaInstanceUnknown;
+}
+
+template <UINTN SlotCount>
 struct McaInstanceLookup {
   McaHashShape Shape;
-  McaInstanceSlot Slots[McaInstanceSlotCount];
+  McaInstanceSlot Slots[SlotCount];
 
   [[gnu::always_inline]] constexpr UINT8 IndexOf(UINT32 InstanceId) const {
-    const McaInstanceSlot &Slot = Slots[McaHashSlot(Shape, InstanceId)];
-    return Slot.InstanceId == InstanceId ? Slot.Index : McaInstanceUnknown;
+    return McaInstanceIndexIn(Shape, Slots, InstanceId);
   }
 };
 
@@ -76,11 +81,20 @@ constexpr UINTN McaListedInstances(const McaInstanceEntry *Table, UINT32 *Ids, U
 }
 
 template <UINTN EntryCount>
-constexpr McaInstanceLookup McaInstanceLookupOf(const McaInstanceEntry (&Table)[EntryCount]) {
+constexpr UINTN McaListedInstanceCount(const McaInstanceEntry (&Table)[EntryCount]) {
+  UINT32 Ids[EntryCount] = {};
+  UINT8 Indexes[EntryCount] = {};
+  return McaListedInstances(Table, Ids, Indexes);
+}
+
+template <auto &Table>
+constexpr auto McaInstanceLookupOf() {
+  constexpr UINTN EntryCount = sizeof(Table) / sizeof(Table[0]);
+  constexpr UINTN SlotCount = McaHashSlotCount(McaListedInstanceCount(Table));
   UINT32 Ids[EntryCount] = {};
   UINT8 Indexes[EntryCount] = {};
   const UINTN Count = McaListedInstances(Table, Ids, Indexes);
-  McaInstanceLookup Lookup{FindMcaHashShape<McaInstanceSlotCount>(Ids, Count), {}};
+  McaInstanceLookup<SlotCount> Lookup{FindMcaHashShape<SlotCount>(Ids, Count), {}};
   for (McaInstanceSlot &Slot : Lookup.Slots) {
     Slot = {McaInstanceTableEnd, McaInstanceUnknown};
   }
@@ -103,15 +117,15 @@ constexpr UINT8 McaWalkedInstanceIndex(const McaInstanceEntry *Table, UINT32 Ins
 }
 
 // Every listed InstanceId, its neighbours and the end marker give the walk's answer.
-template <UINTN EntryCount>
-constexpr bool McaInstanceLookupAgrees(const McaInstanceEntry (&Table)[EntryCount], const McaInstanceLookup &Lookup) {
-  if (Lookup.Shape.Multiplier == 0) {
+template <UINTN EntryCount, typename Lookup>
+constexpr bool McaInstanceLookupAgrees(const McaInstanceEntry (&Table)[EntryCount], const Lookup &InstanceLookup) {
+  if (InstanceLookup.Shape.Multiplier == 0) {
     return false;
   }
   for (const McaInstanceEntry &Entry : Table) {
     const UINT32 Probes[] = {Entry.InstanceId, Entry.InstanceId + 1, Entry.InstanceId - 1, 0, McaInstanceTableEnd};
     for (UINT32 Probe : Probes) {
-      if (Lookup.IndexOf(Probe) != McaWalkedInstanceIndex(Table, Probe)) {
+      if (InstanceLookup.IndexOf(Probe) != McaWalkedInstanceIndex(Table, Probe)) {
         return false;
       }
     }
@@ -119,10 +133,12 @@ constexpr bool McaInstanceLookupAgrees(const McaInstanceEntry (&Table)[EntryCoun
   return true;
 }
 
-inline constexpr McaInstanceLookup UmcInstanceLookup = McaInstanceLookupOf(UmcInstanceTable);
+inline constexpr auto UmcInstanceLookup = McaInstanceLookupOf<UmcInstanceTable>();
 static_assert(McaInstanceLookupAgrees(UmcInstanceTable, UmcInstanceLookup));
 
 // The instance index of a memory-controller bank.
-[[gnu::always_inline]] constexpr UINT8 UmcInstanceIndex(UINT32 InstanceId) { return UmcInstanceLookup.IndexOf(InstanceId); }
+[[gnu::always_inline]] constexpr UINT8 UmcInstanceIndex(UINT32 InstanceId) {
+  return UmcInstanceLookup.IndexOf(InstanceId);
+}
 
 UINT8 McaInstanceIndex(UINT64 McaIpid);
