@@ -193,12 +193,16 @@ std::vector<uint8_t> CheckAccesses(const PathLayout &layout, const char *what) {
       const uint64_t cfg = a.address - sim::Machine::EcamBase;
       const uint64_t function = cfg & ~0xFFFULL;
       const uint64_t reg = cfg & 0xFFF;
+      // A bridge whose secondary bus is its own puts one function on the path
+      // twice: a write may belong to any step at that address.
       bool onPath = false;
+      bool powerRegister = false;
       size_t position = 0;
       for (size_t f = 0; f < layout.functions.size(); ++f) {
         if (layout.functions[f] == function) {
           onPath = true;
           position = f;
+          powerRegister = powerRegister || (reg == layout.powerOffsets[f] && reg != 0);
         }
       }
       FUZZ_CHECK(onPath, "%s: configuration write off the path: %s", what, sim::ToString(a).c_str());
@@ -211,7 +215,7 @@ std::vector<uint8_t> CheckAccesses(const PathLayout &layout, const char *what) {
                        a.value == (read->value | decoding),
                    "%s: command write is not the decoding bit set: %s", what, sim::ToString(a).c_str());
         commandWrites.push_back(function);
-      } else if (a.width == 2 && reg == layout.powerOffsets[position] && reg != 0) {
+      } else if (a.width == 2 && powerRegister) {
         FUZZ_CHECK(read != nullptr && read->op == Op::MmioRead && read->address == a.address &&
                        a.value == (read->value & 0xFFFC),
                    "%s: power write is not D0: %s", what, sim::ToString(a).c_str());
