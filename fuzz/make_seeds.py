@@ -7,6 +7,10 @@ kept beside the seeds under names starting with "regress-" and are not
 written here:
   uart_mmio_path_fuzzer/regress-bar-in-config-window: a memory BAR inside the
     simulated ECAM window (the target now keeps BARs out of it).
+  uart_io_path_fuzzer/regress-function-named-twice,
+  uart_mmio_path_fuzzer/regress-function-named-twice: bridges whose secondary
+    bus is their own, so that path entries name one function with different
+    power registers (the target's check now accepts a write owed to any).
 """
 import os
 import struct

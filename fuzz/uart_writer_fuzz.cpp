@@ -193,20 +193,18 @@ std::vector<uint8_t> CheckAccesses(const PathLayout &layout, const char *what) {
       const uint64_t cfg = a.address - sim::Machine::EcamBase;
       const uint64_t function = cfg & ~0xFFFULL;
       const uint64_t reg = cfg & 0xFFF;
-      // A bridge whose secondary bus is its own puts one function on the path
-      // twice: a write may belong to any step at that address.
+      // Several entries may name one function (a bridge whose secondary bus
+      // is its own): a write may be owed to any of them.
       bool onPath = false;
+      bool uartFunction = false;
       bool powerRegister = false;
-      size_t position = 0;
       for (size_t f = 0; f < layout.functions.size(); ++f) {
-        if (layout.functions[f] == function) {
-          onPath = true;
-          position = f;
-          powerRegister = powerRegister || (reg == layout.powerOffsets[f] && reg != 0);
-        }
+        if (layout.functions[f] != function) continue;
+        onPath = true;
+        uartFunction = uartFunction || f + 1 == layout.functions.size();
+        powerRegister = powerRegister || (layout.powerOffsets[f] != 0 && reg == layout.powerOffsets[f]);
       }
       FUZZ_CHECK(onPath, "%s: configuration write off the path: %s", what, sim::ToString(a).c_str());
-      const bool uartFunction = position + 1 == layout.functions.size();
       const Access *read = i > 0 ? &log[i - 1] : nullptr;  // the read of a read-modify-write
       if (reg >= 0x10 && reg < 0x28 && a.width == 4 && uartFunction) {
         FUZZ_CHECK_EQ(a.value, SerialPortBase & barMask, "programmed BAR value");
