@@ -11,6 +11,9 @@ written here:
   uart_mmio_path_fuzzer/regress-function-named-twice: bridges whose secondary
     bus is their own, so that path entries name one function with different
     power registers (the target's check now accepts a write owed to any).
+  uart_*_path_fuzzer/regress-secondary-bus-set-twice*: a later path entry that
+    names an earlier bridge and sets its secondary bus again (the target now
+    follows the bus numbers as the walk reads them).
 """
 import os
 import struct

@@ -165,6 +165,15 @@ PathLayout BuildPath(InputReader &in, sim::PciConfigSpace &pci) {
     pci.Set16(address + 0x04, in.U16());
     if (e.PowerControlOffset != 0) pci.Set16(address + e.PowerControlOffset, in.U16());
   }
+  // The functions as the walk finds them: the bus numbers read back once
+  // every register is set (a later entry may name a function that an earlier
+  // one set, and change its secondary bus).
+  bus = 0;
+  for (unsigned i = 0; i < entries; ++i) {
+    const UartPciPathEntry &e = FuzzUartPathEntries[i];
+    layout.functions[i] = (uint64_t{bus} << 20) | (uint64_t{e.Device} << 15) | (uint64_t{e.Function} << 12);
+    if (i + 1 < entries) bus = pci.Get8(layout.functions[i] + 0x19);
+  }
   return layout;
 }
 #endif
