@@ -28,8 +28,8 @@ constexpr ErrorKindBuilders<PcieErrorRecord> PcieBuilders = {
 };
 
 constexpr ErrorKindBuilders<MemTestErrorRecord> MemTestBuilders = {
-    {nullptr, VariantF17M3::BuildMemTestDescriptor},
-    {nullptr, VariantF17M3::BuildMemTestSelRecord},
+    {NoBuilder<MemTestErrorRecord, SmbiosEventDescriptor>, VariantF17M3::BuildMemTestDescriptor},
+    {NoBuilder<MemTestErrorRecord, SelRecord>, VariantF17M3::BuildMemTestSelRecord},
 };
 
 constexpr ErrorKindBuilders<Oem60ErrorRecord> Oem60Builders = {

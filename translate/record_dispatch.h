@@ -36,8 +36,16 @@ inline UINTN ActiveVariantIndex() {
   return RecordVariant == RecordVariantF17M3 ? VariantF17M3Index : VariantDefaultIndex;
 }
 
-// The builders of one error kind for each variant; NULL where the kind has no
-// builder in that variant (its phase then writes nothing).
+// Stands in for the builder of a kind that has none in a variant: it builds
+// and reads nothing and leaves the phase at EFI_NOT_FOUND, so that every slot
+// of a kind's table holds a builder and the entries call it without a test.
+template <typename RecordType, typename OutType>
+EFI_STATUS NoBuilder(const RecordType *, OutType *) {
+  return EFI_NOT_FOUND;
+}
+
+// The builders of one error kind for each variant; NoBuilder where the kind
+// has no builder in that variant (its phase then writes nothing).
 template <typename RecordType>
 struct ErrorKindBuilders {
   EFI_STATUS (*Descriptor[VariantIndexCount])(const RecordType *Record, SmbiosEventDescriptor *Out);
@@ -52,18 +60,12 @@ template <typename RecordType>
   UINT64 RecordId = 0;
   const UINTN Variant = ActiveVariantIndex();
 
-  EFI_STATUS Status = EFI_NOT_FOUND;
-  if (Builders.Descriptor[Variant] != nullptr) {
-    Status = Builders.Descriptor[Variant](Record, &RecordBuffer.Descriptor);
-  }
+  EFI_STATUS Status = Builders.Descriptor[Variant](Record, &RecordBuffer.Descriptor);
   if (Status == EFI_SUCCESS) {
     WriteToFirstLogger(LogTypeSmbios, ShortDescriptorSize, &RecordId);
   }
 
-  Status = EFI_NOT_FOUND;
-  if (Builders.Sel[Variant] != nullptr) {
-    Status = Builders.Sel[Variant](Record, &RecordBuffer.Sel);
-  }
+  Status = Builders.Sel[Variant](Record, &RecordBuffer.Sel);
   if (Status == EFI_SUCCESS) {
     WriteToFirstLogger(LogTypeIpmi, SelRecordDataSize, &RecordId);
   }
