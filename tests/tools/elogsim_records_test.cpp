@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_lines.h"
 #include "program_runner.h"
 
 namespace {
@@ -13,20 +14,10 @@ namespace {
 using elogsim_test::Lines;
 using elogsim_test::RunElogsim;
 
-// The SEL record as the loggers must receive it: bytes 0-1 carried in the
-// shared buffer, the fixed frame (system event record, timestamp 0,
-// generator 0x0021, EvM rev 4, event dir/type 0x6F) and the builder's bytes.
-std::string Sel(const std::string &bytes01, const std::string &sensorType, const std::string &eventData) {
-  return "\"" + bytes01 + "02" + "00000000" + "2100" + "04" + sensorType + "00" + "6f" + eventData + "\"";
-}
-
-std::string Line(int n, const std::string &kind, const std::string &smbios, const std::string &sel) {
-  return "{\"line\":" + std::to_string(n) + ",\"kind\":\"" + kind + "\",\"smbios\":" + smbios + ",\"sel\":" + sel +
-         "}";
-}
-
-std::string Q(const std::string &hex) { return "\"" + hex + "\""; }
-const std::string Null = "null";
+using elogsim_test::Line;
+using elogsim_test::Null;
+using elogsim_test::Q;
+using elogsim_test::Sel;
 
 struct RecordCase {
   const char *name;

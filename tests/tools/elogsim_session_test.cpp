@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_lines.h"
 #include "program_runner.h"
 
 namespace {
@@ -13,9 +14,7 @@ namespace {
 using elogsim_test::Lines;
 using elogsim_test::RunElogsim;
 
-std::string Sel(const std::string &bytes01, const std::string &sensorType, const std::string &eventData) {
-  return bytes01 + "02" + "00000000" + "2100" + "04" + sensorType + "00" + "6f" + eventData;
-}
+using elogsim_test::SelHex;
 
 std::vector<std::string> JsonRun(std::vector<std::string> args, const std::vector<std::string> &input,
                                  int expectedExit = 0) {
@@ -47,14 +46,14 @@ TEST(SharedBufferCarryOver, SelBytes01ComeFromThePreviousLinesRecord) {
                             R"({"kind":"oem60","flags":3})",               // descriptor only: 90 60 00
                             nbio});                                       // 90 60
   EXPECT_EQ(out, (std::vector<std::string>{
-                     R"({"line":1,"kind":"mca","smbios":null,"sel":")" + Sel("0000", "c0", "a21282") + "\"}",
+                     R"({"line":1,"kind":"mca","smbios":null,"sel":")" + SelHex("0000", "c0", "a21282") + "\"}",
                      R"({"line":2,"kind":"oem50","smbios":"09503f","sel":null})",
-                     R"({"line":3,"kind":"mca","smbios":null,"sel":")" + Sel("0950", "c0", "a21282") + "\"}",
+                     R"({"line":3,"kind":"mca","smbios":null,"sel":")" + SelHex("0950", "c0", "a21282") + "\"}",
                      R"({"line":4,"kind":"pcie","smbios":null,"sel":null})",
-                     R"({"line":5,"kind":"pcie","smbios":"0a0600","sel":")" + Sel("0a06", "13", "a50000") + "\"}",
-                     R"({"line":6,"kind":"mca","smbios":null,"sel":")" + Sel("0a06", "c0", "a11240") + "\"}",
+                     R"({"line":5,"kind":"pcie","smbios":"0a0600","sel":")" + SelHex("0a06", "13", "a50000") + "\"}",
+                     R"({"line":6,"kind":"mca","smbios":null,"sel":")" + SelHex("0a06", "c0", "a11240") + "\"}",
                      R"({"line":7,"kind":"oem60","smbios":"906000","sel":null})",
-                     R"({"line":8,"kind":"mca","smbios":null,"sel":")" + Sel("9060", "c0", "a11240") + "\"}",
+                     R"({"line":8,"kind":"mca","smbios":null,"sel":")" + SelHex("9060", "c0", "a11240") + "\"}",
                  }));
 }
 
@@ -69,7 +68,7 @@ TEST(SharedBufferCarryOver, BadLinesLeaveTheBufferAlone) {
                            1);
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[0], R"({"line":1,"kind":"oem40","smbios":"094000","sel":null})");
-  EXPECT_EQ(out[3], R"({"line":4,"kind":"mca","smbios":null,"sel":")" + Sel("0940", "c0", "a21282") + "\"}");
+  EXPECT_EQ(out[3], R"({"line":4,"kind":"mca","smbios":null,"sel":")" + SelHex("0940", "c0", "a21282") + "\"}");
 }
 
 // --- Data Fabric nodes and the ECC classification ---------------------------
@@ -174,7 +173,7 @@ TEST(Trace, DebugLinesOfEachReportInJson) {
     EXPECT_EQ(out[i].substr(out[i].size() - suffix.size()), suffix);
   }
   // The records are unchanged by tracing.
-  EXPECT_EQ(out[0], R"({"line":1,"kind":"memtest","smbios":"90a000","sel":")" + Sel("90a0", "0c", "a45101") +
+  EXPECT_EQ(out[0], R"({"line":1,"kind":"memtest","smbios":"90a000","sel":")" + SelHex("90a0", "0c", "a45101") +
                         R"(","debug":["Mem Test Error: Socket 1 Channel 5 DIMM 1\n"]})");
   EXPECT_EQ(out[6], R"({"line":7,"kind":"mca","smbios":null,"sel":null,"debug":["MCA UMC Error:Type 2a Socket 1 Channel 2 DIMM 0\n"]})");
 }
@@ -184,7 +183,7 @@ TEST(Trace, DefaultVariantPrintsNothing) {
                                          R"({"kind":"mca","banks":[{"number":16,"status":"0x8000000000000000"}]})"});
   EXPECT_EQ(out, (std::vector<std::string>{
                      R"({"line":1,"kind":"memtest","smbios":null,"sel":null,"debug":[]})",
-                     R"({"line":2,"kind":"mca","smbios":"03000000","sel":")" + Sel("0300", "0c", "a00200") +
+                     R"({"line":2,"kind":"mca","smbios":"03000000","sel":")" + SelHex("0300", "0c", "a00200") +
                          R"(","debug":[]})",
                  }));
 }
@@ -192,7 +191,7 @@ TEST(Trace, DefaultVariantPrintsNothing) {
 TEST(Trace, WithoutTraceThereIsNoDebugMember) {
   const auto out = JsonRun({"--variant", "f17m3"}, {R"({"kind":"memtest","socket":1,"channel":5,"dimm":1})"});
   EXPECT_EQ(out, (std::vector<std::string>{R"({"line":1,"kind":"memtest","smbios":"90a000","sel":")" +
-                                           Sel("90a0", "0c", "a45101") + "\"}"}));
+                                           SelHex("90a0", "0c", "a45101") + "\"}"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_lines.h"
 #include "program_runner.h"
 
 namespace {
@@ -111,18 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the shipped examples -----------------------------------------------------
 
-std::string Sel(const std::string &bytes01, const std::string &sensorType, const std::string &eventData) {
-  return "\"" + bytes01 + "02" + "00000000" + "2100" + "04" + sensorType + "00" + "6f" + eventData + "\"";
-}
-
-std::string Line(int n, const std::string &kind, const std::string &smbios, const std::string &sel) {
-  return "{\"line\":" + std::to_string(n) + ",\"kind\":\"" + kind + "\",\"smbios\":" + smbios + ",\"sel\":" + sel +
-         "}";
-}
-
-std::string Q(const std::string &hex) { return "\"" + hex + "\""; }
-
-const std::string Null = "null";
+using elogsim_test::Line;
+using elogsim_test::Null;
+using elogsim_test::Q;
+using elogsim_test::Sel;
 
 struct ExampleCase {
   const char *variant;

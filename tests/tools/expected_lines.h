@@ -1,0 +1,30 @@
+// The output lines the elogsim tests expect, spelled from their parts.
+#pragma once
+
+#include <string>
+
+namespace elogsim_test {
+
+// The SEL record as the loggers must receive it, as hex: bytes 0-1 carried in
+// the shared buffer, the fixed frame (system event record, timestamp 0,
+// generator 0x0021, EvM rev 4, event dir/type 0x6F) and the builder's bytes.
+inline std::string SelHex(const std::string &bytes01, const std::string &sensorType, const std::string &eventData) {
+  return bytes01 + "02" + "00000000" + "2100" + "04" + sensorType + "00" + "6f" + eventData;
+}
+
+inline std::string Q(const std::string &hex) { return "\"" + hex + "\""; }
+
+// The same record as a quoted JSON value.
+inline std::string Sel(const std::string &bytes01, const std::string &sensorType, const std::string &eventData) {
+  return Q(SelHex(bytes01, sensorType, eventData));
+}
+
+// One json output line of a processed report.
+inline std::string Line(int n, const std::string &kind, const std::string &smbios, const std::string &sel) {
+  return "{\"line\":" + std::to_string(n) + ",\"kind\":\"" + kind + "\",\"smbios\":" + smbios + ",\"sel\":" + sel +
+         "}";
+}
+
+inline const std::string Null = "null";
+
+}  // namespace elogsim_test
