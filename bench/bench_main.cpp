@@ -19,7 +19,7 @@
 #include "bench/firmware_figures.h"
 #include "bench/instruction_counts.h"
 #include "bench/report_cases.h"
-#include "core/record_variant.h"
+#include "base/record_variant.h"
 #include "sim/firmware.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "bench/bench_platform.h"
 
 #include "bench/bench_peers.h"
-#include "core/record_variant.h"
+#include "base/record_variant.h"
 #include "efi_guid.h"
 #include "sim/platform.h"
 

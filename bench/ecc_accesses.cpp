@@ -4,7 +4,7 @@
 
 #include "bench/bench_platform.h"
 #include "bench/report_cases.h"
-#include "core/record_variant.h"
+#include "base/record_variant.h"
 #include "sim/data_fabric_model.h"
 #include "sim/machine.h"
 

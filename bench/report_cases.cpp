@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "bench/bench_peers.h"
-#include "core/record_variant.h"
+#include "base/record_variant.h"
 
 namespace bench {
 

@@ -1,11 +1,11 @@
 #include "core/driver_entry.h"
 
 #include "core/driver_init.h"
-#include "core/service_globals.h"
+#include "base/service_globals.h"
 #include "diag/debug_output_targets.h"
-#include "diag/debug_print.h"
-#include "platform/heap_buffer_registry.h"
-#include "platform/hob_list.h"
+#include "debug/debug_print.h"
+#include "handoff/heap_buffer_registry.h"
+#include "handoff/hob_list.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "core/driver_init.h"
 
-#include "core/record_variant.h"
-#include "core/service_globals.h"
-#include "diag/debug_print.h"
+#include "base/record_variant.h"
+#include "base/service_globals.h"
+#include "debug/debug_print.h"
 #include "driver_state.h"
 #include "platform/cpu_primitives.h"
 #include "targets/log_target_table.h"

@@ -2,7 +2,7 @@
 
 #include "diag/debugger_port_signal.h"
 #include "platform/cpu_primitives.h"
-#include "platform/heap_buffer_lookup.h"
+#include "handoff/heap_buffer_lookup.h"
 #include "platform/hw_access.h"
 
 namespace {

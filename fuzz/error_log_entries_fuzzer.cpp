@@ -22,8 +22,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/record_variant.h"
-#include "diag/debug_print.h"
+#include "base/record_variant.h"
+#include "debug/debug_print.h"
 #include "error_log_protocol.h"
 #include "error_records.h"
 #include "fuzz/fuzz_support.h"

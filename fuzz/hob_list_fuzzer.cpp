@@ -19,8 +19,8 @@
 #include "efi_guid.h"
 #include "fuzz/fuzz_support.h"
 #include "heap_buffer_registry_protocol.h"
-#include "platform/heap_buffer_lookup.h"
-#include "platform/heap_buffer_registry.h"
+#include "handoff/heap_buffer_lookup.h"
+#include "handoff/heap_buffer_registry.h"
 #include "sim/debug_print_peer.h"
 #include "sim/platform.h"
 

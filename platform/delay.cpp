@@ -2,7 +2,7 @@
 // the current P-state. Nothing is cached: each call reads the MSRs again.
 #include "platform/delay.h"
 
-#include "platform/arith.h"
+#include "base/arith.h"
 #include "platform/cpu_primitives.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // environment lets the stop return.
 #include "platform/error_stop.h"
 
-#include "platform/arith.h"
+#include "base/arith.h"
 #include "platform/cpu_primitives.h"
 #include "platform/delay.h"
 

@@ -1,7 +1,7 @@
 // The discovery pass over the installed event loggers, and the notification
 // that runs it.
-#include "core/service_globals.h"
-#include "platform/mem_ops.h"
+#include "base/service_globals.h"
+#include "base/mem_ops.h"
 #include "targets/log_target_table.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // a call.
 #pragma once
 
-#include "diag/debug_print.h"
+#include "debug/debug_print.h"
 #include "mca_error_record.h"
 #include "translate/mca_bank_row_index.h"
 #include "translate/mca_instance_index.h"

@@ -1,6 +1,6 @@
 #include "translate/mem_test_builder.h"
 
-#include "diag/debug_print.h"
+#include "debug/debug_print.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "translate/oem60_builder.h"
 
-#include "platform/arith.h"
+#include "base/arith.h"
 #include "translate/no_sel_form.h"
 #include "translate/pcie_builder.h"
 

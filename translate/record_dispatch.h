@@ -3,7 +3,7 @@
 // SEL record over it and send that to the first logger of log type 1.
 #pragma once
 
-#include "core/record_variant.h"
+#include "base/record_variant.h"
 #include "elog_redirect_protocol.h"
 #include "targets/log_target_table.h"
 #include "translate/record_formats.h"

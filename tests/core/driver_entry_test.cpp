@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/driver_entry.h"
-#include "core/service_globals.h"
+#include "base/service_globals.h"
 #include "efi_guid.h"
 #include "error_log_protocol.h"
 #include "sim/debug_print_peer.h"

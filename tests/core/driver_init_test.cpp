@@ -4,8 +4,8 @@
 
 #include "core/driver_entry.h"
 #include "core/driver_init.h"
-#include "core/record_variant.h"
-#include "core/service_globals.h"
+#include "base/record_variant.h"
+#include "base/service_globals.h"
 #include "error_log_protocol.h"
 #include "sim/debug_print_peer.h"
 #include "sim/hob_list_builder.h"

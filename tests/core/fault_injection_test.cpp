@@ -18,7 +18,7 @@
 #include "core/driver_entry.h"
 #include "efi_guid.h"
 #include "heap_buffer_registry_protocol.h"
-#include "platform/heap_buffer_registry.h"
+#include "handoff/heap_buffer_registry.h"
 #include "sim/debug_print_peer.h"
 #include "sim/hob_list_builder.h"
 #include "sim/platform.h"

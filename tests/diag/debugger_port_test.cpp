@@ -14,7 +14,7 @@
 #include "diag/debugger_port_signal.h"
 #include "diag/debugger_port_target.h"
 #include "heap_buffer_registry_protocol.h"
-#include "platform/heap_buffer_registry.h"
+#include "handoff/heap_buffer_registry.h"
 #include "sim/platform.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/service_globals.h"
+#include "base/service_globals.h"
 #include "elog_redirect_protocol.h"
 #include "sim/platform.h"
 #include "sim/recording_logger.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/record_variant.h"
+#include "base/record_variant.h"
 #include "mca_error_record.h"
 #include "sim/data_fabric_model.h"
 #include "sim/debug_print_peer.h"

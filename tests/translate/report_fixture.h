@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/record_variant.h"
+#include "base/record_variant.h"
 #include "error_log_protocol.h"
 #include "sim/platform.h"
 #include "sim/recording_logger.h"

@@ -1,9 +1,9 @@
-#include "platform/hob_list.h"
+#include "handoff/hob_list.h"
 
-#include "diag/debug_print.h"
+#include "debug/debug_print.h"
 #include "driver_state.h"
-#include "platform/config_table.h"
-#include "platform/guid_compare.h"
+#include "handoff/config_table.h"
+#include "base/guid_compare.h"
 
 DRIVER_STATE constinit const HobGenericHeader *HobListCache = nullptr;
 

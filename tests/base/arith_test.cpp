@@ -1,7 +1,7 @@
 // The arithmetic and bit helpers, as tables of cases.
 #include <gtest/gtest.h>
 
-#include "platform/arith.h"
+#include "base/arith.h"
 
 namespace {
 

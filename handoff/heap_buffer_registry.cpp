@@ -1,12 +1,12 @@
-#include "platform/heap_buffer_registry.h"
+#include "handoff/heap_buffer_registry.h"
 
-#include "core/service_globals.h"
+#include "base/service_globals.h"
 #include "driver_state.h"
 #include "platform/error_stop.h"
-#include "platform/heap_buffer_list.h"
-#include "platform/heap_buffer_pool.h"
-#include "platform/hob_list.h"
-#include "platform/mem_ops.h"
+#include "handoff/heap_buffer_list.h"
+#include "handoff/heap_buffer_pool.h"
+#include "handoff/hob_list.h"
+#include "base/mem_ops.h"
 
 DRIVER_STATE constinit HeapRegistryInterface HeapRegistry = {HeapRegistryVersion, {nullptr, nullptr}};
 DRIVER_STATE constinit ListLink *HeapRegistryHead = nullptr;

@@ -1,6 +1,6 @@
-#include "platform/heap_buffer_pool.h"
+#include "handoff/heap_buffer_pool.h"
 
-#include "core/service_globals.h"
+#include "base/service_globals.h"
 
 void *AllocPoolOfType(UINT32 MemoryType, UINTN Size) {
   void *Buffer = nullptr;

@@ -1,6 +1,6 @@
-#include "platform/guid_compare.h"
+#include "base/guid_compare.h"
 
-#include "platform/unaligned_access.h"
+#include "base/unaligned_access.h"
 
 BOOLEAN GuidsEqual(const EFI_GUID *A, const EFI_GUID *B) {
   const UINT8 *BytesA = reinterpret_cast<const UINT8 *>(A);

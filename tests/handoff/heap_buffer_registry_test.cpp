@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "platform/error_stop.h"
-#include "platform/heap_buffer_list.h"
-#include "platform/heap_buffer_lookup.h"
-#include "platform/hob_list.h"
+#include "handoff/heap_buffer_list.h"
+#include "handoff/heap_buffer_lookup.h"
+#include "handoff/hob_list.h"
 #include "sim/debug_print_peer.h"
-#include "tests/platform/heap_registry_fixture.h"
+#include "tests/handoff/heap_registry_fixture.h"
 
 namespace {
 

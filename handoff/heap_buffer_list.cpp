@@ -1,6 +1,6 @@
-#include "platform/heap_buffer_list.h"
+#include "handoff/heap_buffer_list.h"
 
-#include "diag/debug_print.h"
+#include "debug/debug_print.h"
 
 BOOLEAN ListLengthValid(const ListLink *Head) {
   const ListLink *Link = Head;

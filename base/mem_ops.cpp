@@ -2,7 +2,7 @@
 // backward copy of an overlapping range goes byte by byte. Every store is a
 // volatile access so that the compiler neither changes the step width nor
 // turns a loop into a call of memset or memcpy (which may be built on these).
-#include "platform/mem_ops.h"
+#include "base/mem_ops.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/driver_entry.h"
-#include "diag/debug_print.h"
-#include "platform/config_table.h"
-#include "platform/guid_compare.h"
-#include "platform/hob_list.h"
+#include "debug/debug_print.h"
+#include "handoff/config_table.h"
+#include "base/guid_compare.h"
+#include "handoff/hob_list.h"
 #include "sim/debug_print_peer.h"
 #include "sim/hob_list_builder.h"
 #include "sim/platform.h"

@@ -1,4 +1,4 @@
-#include "core/service_globals.h"
+#include "base/service_globals.h"
 
 #include "driver_state.h"
 

@@ -1,6 +1,6 @@
-#include "diag/debug_print.h"
+#include "debug/debug_print.h"
 
-#include "core/service_globals.h"
+#include "base/service_globals.h"
 #include "driver_state.h"
 #include "efi_guid.h"
 

@@ -1,7 +1,7 @@
-#include "platform/config_table.h"
+#include "handoff/config_table.h"
 
-#include "core/service_globals.h"
-#include "platform/guid_compare.h"
+#include "base/service_globals.h"
+#include "base/guid_compare.h"
 
 EFI_STATUS LookupConfigTable(const EFI_GUID *Guid, void **Table) {
   *Table = nullptr;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/heap_buffer_list.h"
+#include "handoff/heap_buffer_list.h"
 
 namespace {
 

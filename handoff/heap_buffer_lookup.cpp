@@ -1,7 +1,7 @@
-#include "platform/heap_buffer_lookup.h"
+#include "handoff/heap_buffer_lookup.h"
 
-#include "platform/heap_buffer_list.h"
-#include "platform/heap_buffer_registry.h"
+#include "handoff/heap_buffer_list.h"
+#include "handoff/heap_buffer_registry.h"
 
 HeapBufferNode *FindHeapBufferNode(UINT32 Handle) {
   const ListLink *Head = HeapRegistryHead;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "platform/mem_ops.h"
+#include "base/mem_ops.h"
 
 namespace {
 

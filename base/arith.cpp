@@ -1,5 +1,5 @@
 // 64-bit arithmetic and bit helpers.
-#include "platform/arith.h"
+#include "base/arith.h"
 
 namespace {
 constexpr UINT32 CountMask = 63;

@@ -1,4 +1,4 @@
-#include "core/record_variant.h"
+#include "base/record_variant.h"
 
 #include "driver_state.h"
 

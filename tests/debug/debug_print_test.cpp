@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/driver_entry.h"
-#include "core/service_globals.h"
-#include "diag/debug_print.h"
+#include "base/service_globals.h"
+#include "debug/debug_print.h"
 #include "efi_guid.h"
 #include "sim/debug_print_peer.h"
 #include "sim/platform.h"
