@@ -1,9 +1,12 @@
 #include "bench/firmware_figures.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,44 @@ long long FileSize(const std::string &path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return static_cast<long long>(st.st_size);
+}
+
+long long LzmaCompressedSize(const std::string &path, std::string *problem) {
+  static const char *const Script =
+      "import lzma, sys\n"
+      "data = open(sys.argv[1], 'rb').read()\n"
+      "print(len(lzma.compress(data, format=lzma.FORMAT_ALONE, preset=9)))\n";
+  int out[2];
+  if (pipe(out) != 0) {
+    *problem = "no pipe";
+    return -1;
+  }
+  // The path goes to the interpreter as an argument, never through a shell.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execlp("python3", "python3", "-c", Script, path.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[64];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    *problem = pid < 0 ? "cannot start python3" : "python3 failed (exit code " + std::to_string(WEXITSTATUS(status)) + ")";
+    return -1;
+  }
+  char *end = nullptr;
+  const long long size = std::strtoll(text.c_str(), &end, 10);
+  if (end == text.c_str() || size <= 0) {
+    *problem = "python3 printed '" + text + "'";
+    return -1;
+  }
+  return size;
 }
 
 const StackFrame *StackUsage::Largest() const {

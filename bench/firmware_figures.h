@@ -11,6 +11,11 @@ namespace bench {
 // Size in bytes of the file, or -1 when it cannot be read.
 long long FileSize(const std::string &path);
 
+// Size in bytes of the file compressed as a firmware volume stores a
+// compressed section: LZMA "alone" format at preset 9, by Python's lzma
+// module. -1 with the reason in *problem when it cannot be taken.
+long long LzmaCompressedSize(const std::string &path, std::string *problem);
+
 struct StackFrame {
   std::string function;  // as the compiler names it (MS-mangled in the firmware build)
   std::string file;
