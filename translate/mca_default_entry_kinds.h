@@ -38,6 +38,4 @@ inline constexpr McaEntryKindRow EntryKindRows[] = {
 
 constexpr bool IsUmcBank(UINT64 BankNumber) { return BankNumber >= McaBankUmcFirst && BankNumber <= McaBankUmcLast; }
 
-McaEntryKind McaEntryKindOf(const McaBankEntry &Entry);
-
 }  // namespace VariantDefault

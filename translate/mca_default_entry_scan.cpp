@@ -2,6 +2,8 @@
 
 namespace VariantDefault {
 
+namespace {
+
 McaEntryKind McaEntryKindOf(const McaBankEntry &Entry) {
   for (const McaEntryKindRow &Row : EntryKindRows) {
     if (Entry.BankNumber >= Row.FirstBank && Entry.BankNumber <= Row.LastBank &&
@@ -11,6 +13,8 @@ McaEntryKind McaEntryKindOf(const McaBankEntry &Entry) {
   }
   return McaEntryKind::None;
 }
+
+}  // namespace
 
 McaEntryScan ScanMcaEntries(const McaErrorRecord &Record) {
   const bool UmcSkipped = Record.Die > McaUmcMaxDie;
