@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace bench {
 
@@ -17,6 +18,40 @@ long long FileSize(const std::string &path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return static_cast<long long>(st.st_size);
+}
+
+bool ReadPeLayout(const std::string &path, PeLayout *layout, std::string *problem) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto le = [&](size_t offset, size_t size) {
+    unsigned long long value = 0;
+    for (size_t i = size; i-- > 0;) value = value << 8 | bytes[offset + i];
+    return value;
+  };
+  if (bytes.size() < 0x40 || le(0, 2) != 0x5A4D) {
+    *problem = "no DOS header";
+    return false;
+  }
+  const size_t pe = le(0x3C, 4);
+  if (pe + 24 > bytes.size() || le(pe, 4) != 0x4550) {
+    *problem = "no PE signature";
+    return false;
+  }
+  const size_t sections = le(pe + 6, 2);
+  const size_t optional = pe + 24;
+  const size_t table = optional + le(pe + 20, 2);
+  if (optional + 40 > bytes.size() || table + 40 * sections > bytes.size()) {
+    *problem = "headers past the end of the file";
+    return false;
+  }
+  layout->sectionAlignment = static_cast<unsigned>(le(optional + 32, 4));
+  layout->fileAlignment = static_cast<unsigned>(le(optional + 36, 4));
+  constexpr unsigned long long Execute = 0x20000000, Write = 0x80000000;
+  for (size_t n = 0; n < sections; ++n) {
+    const unsigned long long characteristics = le(table + 40 * n + 36, 4);
+    layout->writableCode = layout->writableCode || ((characteristics & Execute) != 0 && (characteristics & Write) != 0);
+  }
+  return true;
 }
 
 long long LzmaCompressedSize(const std::string &path, std::string *problem) {

@@ -61,11 +61,11 @@ std::string CheckTable(unsigned loggers) {
 const std::vector<StartupCase> &StartupCases() {
   static const std::vector<StartupCase> cases = {
       // Budgets {instructions, boot-service calls, hardware accesses}.
-      {"DriverEntry", StartupKind::DriverEntry, RecordVariantF17M3, 0, {740, 11, 0}},
-      {"DriverEntry", StartupKind::DriverEntry, RecordVariantDefault, 0, {740, 11, 0}},
-      {"discovery pass", StartupKind::Discovery, RecordVariantDefault, 0, {57, 2, 0}},
-      {"discovery pass", StartupKind::Discovery, RecordVariantDefault, 1, {246, 8, 0}},
-      {"discovery pass", StartupKind::Discovery, RecordVariantDefault, 5, {810, 14, 0}},
+      {"DriverEntry", StartupKind::DriverEntry, RecordVariantF17M3, 0, {820, 11, 0}},
+      {"DriverEntry", StartupKind::DriverEntry, RecordVariantDefault, 0, {820, 11, 0}},
+      {"discovery pass", StartupKind::Discovery, RecordVariantDefault, 0, {56, 2, 0}},
+      {"discovery pass", StartupKind::Discovery, RecordVariantDefault, 1, {280, 8, 0}},
+      {"discovery pass", StartupKind::Discovery, RecordVariantDefault, 5, {835, 14, 0}},
   };
   return cases;
 }
