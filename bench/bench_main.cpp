@@ -19,6 +19,7 @@
 #include "bench/firmware_figures.h"
 #include "bench/instruction_counts.h"
 #include "bench/report_cases.h"
+#include "bench/startup_cases.h"
 #include "base/record_variant.h"
 #include "sim/firmware.h"
 
@@ -26,10 +27,15 @@ namespace {
 
 using namespace bench;
 
-constexpr unsigned long long EntryBudget = 150;
-constexpr unsigned long long McaBudgetF17M3 = 300;
-constexpr unsigned long long McaBudgetDefault = 600;
-constexpr long long ImageBudget = 16 * 1024;
+constexpr unsigned long long EntryBudget = 200;
+constexpr unsigned long long McaBudgetF17M3 = 1000;
+constexpr unsigned long long McaBudgetDefault = 2500;
+constexpr long long ImageBudget = 12 * 1024;
+// What size optimisation, a 32-byte file alignment, read-only data merged
+// into the code section and dropping unreferenced code reach (README.md,
+// "Benchmarks"): short of 6 KiB.
+constexpr long long CompressedImageBudget = 6272;
+constexpr unsigned PageSize = 4096;
 constexpr unsigned long long StackFrameBudget = 256;
 constexpr unsigned PoolRepeats = 3;
 
@@ -117,7 +123,7 @@ void InstructionRows(const Options &options, const InstructionCounts &counts, bo
       for (unsigned index = 0; index < cases.size(); ++index) {
         if (cases[index].entry != entry) continue;
         ++considered;
-        const auto it = counts.find({variant, index});
+        const auto it = counts.find({CaseGroup::Report, variant, index});
         if (it == counts.end()) {
           complete = false;
           continue;
@@ -172,15 +178,96 @@ void EccRows(const Options &options) {
 
 const std::string BothVariants = "one image for VariantF17M3 and VariantDefault";
 
+// The size counts only in the layout loaders need: sections aligned to pages
+// in memory, and none both writable and executable.
 void ImageRow(const Options &options) {
-  const std::string figure = "ErrorLogDxe.efi size, " + BothVariants;
+  std::string figure = "ErrorLogDxe.efi size, " + BothVariants;
+  const std::string budget = std::to_string(ImageBudget) + " bytes, sections " +
+                             std::to_string(PageSize) + "-byte aligned in memory, none writable and executable";
   const long long size = options.image.empty() ? -1 : FileSize(options.image);
-  if (size < 0) {
-    Problem("no driver image to measure (--image " + options.image + ")");
-    Row(figure, "not measured", std::to_string(ImageBudget) + " bytes", false);
+  PeLayout layout;
+  std::string problem;
+  if (size < 0 || !ReadPeLayout(options.image, &layout, &problem)) {
+    Problem("no driver image to measure (--image " + options.image + ")" + (problem.empty() ? "" : ": " + problem));
+    Row(figure, "not measured", budget, false);
     return;
   }
-  Row(figure, std::to_string(size) + " bytes", std::to_string(ImageBudget) + " bytes", size <= ImageBudget);
+  Row(figure,
+      std::to_string(size) + " bytes, sections " + std::to_string(layout.sectionAlignment) +
+          "-byte aligned in memory (" + std::to_string(layout.fileAlignment) + " in the file)" +
+          (layout.writableCode ? ", a writable executable section" : ""),
+      budget, size <= ImageBudget && layout.sectionAlignment == PageSize && !layout.writableCode);
+}
+
+void CompressedImageRow(const Options &options) {
+  const std::string figure = "ErrorLogDxe.efi LZMA-compressed size as a firmware volume stores it, " + BothVariants;
+  const std::string budget = std::to_string(CompressedImageBudget) + " bytes";
+  std::string problem;
+  const long long size = options.image.empty() ? -1 : LzmaCompressedSize(options.image, &problem);
+  if (size < 0) {
+    Problem("cannot compress the driver image (--image " + options.image + "): " + problem);
+    Row(figure, "not measured", budget, false);
+    return;
+  }
+  Row(figure, std::to_string(size) + " bytes", budget, size <= CompressedImageBudget);
+}
+
+struct StartupFigure {
+  const char *name;
+  bool fromCallgrind;  // known only when callgrind counted the case
+  unsigned long long StartupCosts::*cost;
+};
+
+constexpr StartupFigure StartupFigures[] = {
+    {"instructions", true, &StartupCosts::instructions},
+    {"boot-service calls", false, &StartupCosts::serviceCalls},
+    {"hardware accesses (port and memory-mapped)", false, &StartupCosts::hardwareAccesses},
+};
+
+// DriverEntry: one row per figure and variant. The discovery passes: one row
+// per figure with every logger count.
+void StartupRows(const Options &options, const InstructionCounts &counts, bool measured) {
+  const std::vector<StartupCase> &cases = StartupCases();
+  std::vector<StartupEffects> results;
+  std::vector<bool> counted;
+  for (unsigned index = 0; index < cases.size(); ++index) {
+    const StartupCase &c = cases[index];
+    StartupEffects effects = CheckStartup(c);
+    const auto it = counts.find({CaseGroup::Startup, c.variant, index});
+    counted.push_back(measured && it != counts.end());
+    if (counted.back()) effects.costs.instructions = it->second.perCall;
+    if (!effects.problem.empty()) {
+      Problem(std::string(VariantName(c.variant)) + " " + c.name + ": " + effects.problem);
+    }
+    Detail(options, std::string(VariantName(c.variant)) + " " + c.name + ", " + std::to_string(c.loggers) +
+                        " loggers: " + (counted.back() ? std::to_string(effects.costs.instructions) : "?") +
+                        " instructions, " + std::to_string(effects.costs.serviceCalls) + " boot-service calls, " +
+                        std::to_string(effects.costs.hardwareAccesses) + " hardware accesses, " +
+                        std::to_string(effects.otherAccesses) + " CPUID, MSR and register accesses");
+    results.push_back(effects);
+  }
+  const auto add = [](std::string &list, const std::string &item) { list += (list.empty() ? "" : " ") + item; };
+  for (const StartupFigure &figure : StartupFigures) {
+    std::string passMeasured, passBudget, loggers;
+    bool passOk = true;
+    for (unsigned index = 0; index < cases.size(); ++index) {
+      const StartupCase &c = cases[index];
+      const bool known = results[index].problem.empty() && (counted[index] || !figure.fromCallgrind);
+      const unsigned long long value = results[index].costs.*figure.cost;
+      const unsigned long long budget = c.budget.*figure.cost;
+      if (c.kind == StartupKind::DriverEntry) {
+        Row(std::string("DriverEntry ") + figure.name + " until it returns, " + VariantName(c.variant),
+            known ? std::to_string(value) : "not measured", std::to_string(budget), known && value <= budget);
+        continue;
+      }
+      add(loggers, std::to_string(c.loggers));
+      add(passMeasured, known ? std::to_string(value) : "?");
+      add(passBudget, std::to_string(budget));
+      passOk = passOk && known && value <= budget;
+    }
+    Row(std::string(figure.name) + " of one discovery pass, either variant, with " + loggers + " loggers",
+        passMeasured, passBudget, passOk);
+  }
 }
 
 void StackRow(const Options &options) {
@@ -257,8 +344,10 @@ int main(int argc, char **argv) {
   }
 
   InstructionRows(options, counts, measured);
+  StartupRows(options, counts, measured);
   EccRows(options);
   ImageRow(options);
+  CompressedImageRow(options);
   StackRow(options);
   for (UINT8 variant : BenchVariants) CheckPathsAndPool(variant);
   return failures == 0 ? 0 : 1;

@@ -41,9 +41,11 @@ DebugPrintProtocol Printer = {FastPrint};
 
 }  // namespace
 
+void InstallPrinter() { sim::Firmware::Get().Install(DebugPrintProtocolGuid, &Printer); }
+
 void InstallPeers() {
   sim::Firmware &firmware = sim::Firmware::Get();
-  firmware.Install(DebugPrintProtocolGuid, &Printer);
+  InstallPrinter();
   firmware.Install(ElogRedirectProtocolGuid, &SmbiosLogger);
   firmware.Install(ElogRedirectProtocolGuid, &IpmiLogger);
 }

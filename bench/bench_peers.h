@@ -23,6 +23,8 @@ enum class PeerMode { Checking, Fast };
 
 // Installs both loggers and the debug-print protocol in the simulated firmware.
 void InstallPeers();
+// Installs the debug-print protocol alone.
+void InstallPrinter();
 void SetPeerMode(PeerMode mode);
 
 // What the loggers and the debug-print protocol received in Checking mode.

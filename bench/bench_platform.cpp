@@ -9,12 +9,15 @@ namespace bench {
 
 const char *VariantName(UINT8 variant) { return variant == RecordVariantF17M3 ? "VariantF17M3" : "VariantDefault"; }
 
-const ErrorLogProtocol *LoadDriverFor(UINT8 variant, std::string *problem) {
+void ResetPlatformFor(UINT8 variant) {
   sim::ResetPlatform();
-  sim::Machine &machine = sim::Machine::Get();
   // Family 17h extended model 3 with package type 4 in EBX bits 31:28, or the
   // same signature in package type 0 (as QEMU's EPYC-Rome answers).
-  machine.SetCpuid(0x80000001, 0x00830F10, variant == RecordVariantF17M3 ? 0x40000000 : 0, 0, 0);
+  sim::Machine::Get().SetCpuid(0x80000001, 0x00830F10, variant == RecordVariantF17M3 ? 0x40000000 : 0, 0, 0);
+}
+
+const ErrorLogProtocol *LoadDriverFor(UINT8 variant, std::string *problem) {
+  ResetPlatformFor(variant);
   InstallPeers();
   SetPeerMode(PeerMode::Fast);
   if (sim::LoadDriver() != EFI_SUCCESS) {

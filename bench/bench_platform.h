@@ -13,8 +13,10 @@ inline constexpr UINT8 BenchVariants[] = {1, 0};  // VariantF17M3, VariantDefaul
 
 const char *VariantName(UINT8 variant);
 
-// Resets the platform, sets the processor signature of the variant, installs
-// the peers and loads the driver. Returns the ErrorLogProtocol it installed,
+// Resets the platform and sets the processor signature of the variant.
+void ResetPlatformFor(UINT8 variant);
+
+// Resets the platform for the variant, installs the peers and loads the driver. Returns the ErrorLogProtocol it installed,
 // or NULL with the reason in *problem.
 const ErrorLogProtocol *LoadDriverFor(UINT8 variant, std::string *problem);
 

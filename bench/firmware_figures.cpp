@@ -1,12 +1,16 @@
 #include "bench/firmware_figures.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace bench {
 
@@ -14,6 +18,78 @@ long long FileSize(const std::string &path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return static_cast<long long>(st.st_size);
+}
+
+bool ReadPeLayout(const std::string &path, PeLayout *layout, std::string *problem) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto le = [&](size_t offset, size_t size) {
+    unsigned long long value = 0;
+    for (size_t i = size; i-- > 0;) value = value << 8 | bytes[offset + i];
+    return value;
+  };
+  if (bytes.size() < 0x40 || le(0, 2) != 0x5A4D) {
+    *problem = "no DOS header";
+    return false;
+  }
+  const size_t pe = le(0x3C, 4);
+  if (pe + 24 > bytes.size() || le(pe, 4) != 0x4550) {
+    *problem = "no PE signature";
+    return false;
+  }
+  const size_t sections = le(pe + 6, 2);
+  const size_t optional = pe + 24;
+  const size_t table = optional + le(pe + 20, 2);
+  if (optional + 40 > bytes.size() || table + 40 * sections > bytes.size()) {
+    *problem = "headers past the end of the file";
+    return false;
+  }
+  layout->sectionAlignment = static_cast<unsigned>(le(optional + 32, 4));
+  layout->fileAlignment = static_cast<unsigned>(le(optional + 36, 4));
+  constexpr unsigned long long Execute = 0x20000000, Write = 0x80000000;
+  for (size_t n = 0; n < sections; ++n) {
+    const unsigned long long characteristics = le(table + 40 * n + 36, 4);
+    layout->writableCode = layout->writableCode || ((characteristics & Execute) != 0 && (characteristics & Write) != 0);
+  }
+  return true;
+}
+
+long long LzmaCompressedSize(const std::string &path, std::string *problem) {
+  static const char *const Script =
+      "import lzma, sys\n"
+      "data = open(sys.argv[1], 'rb').read()\n"
+      "print(len(lzma.compress(data, format=lzma.FORMAT_ALONE, preset=9)))\n";
+  int out[2];
+  if (pipe(out) != 0) {
+    *problem = "no pipe";
+    return -1;
+  }
+  // The path goes to the interpreter as an argument, never through a shell.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execlp("python3", "python3", "-c", Script, path.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[64];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    *problem = pid < 0 ? "cannot start python3" : "python3 failed (exit code " + std::to_string(WEXITSTATUS(status)) + ")";
+    return -1;
+  }
+  char *end = nullptr;
+  const long long size = std::strtoll(text.c_str(), &end, 10);
+  if (end == text.c_str() || size <= 0) {
+    *problem = "python3 printed '" + text + "'";
+    return -1;
+  }
+  return size;
 }
 
 const StackFrame *StackUsage::Largest() const {

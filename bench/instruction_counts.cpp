@@ -16,6 +16,7 @@
 #include "bench/bench_peers.h"
 #include "bench/bench_platform.h"
 #include "bench/report_cases.h"
+#include "bench/startup_cases.h"
 
 namespace bench {
 
@@ -24,13 +25,26 @@ namespace {
 constexpr const char *DumpPrefix = "callgrind.out";
 constexpr const char *CaseTag = "errorlog-case ";
 
-std::string CaseKey(unsigned variant, unsigned index) {
-  return std::string(CaseTag) + std::to_string(variant) + " " + std::to_string(index);
+std::string CaseKey(CaseId id) {
+  return std::string(CaseTag) + std::to_string(static_cast<unsigned>(id.group)) + " " + std::to_string(id.variant) +
+         " " + std::to_string(id.index);
 }
+
+// The functions whose calls are counted beside the entries, and what runs
+// inside them that is not the driver's: the simulated boot services and the
+// simulated processor primitives (one instruction each on the processor).
+const char *const CountedFunctions[] = {"DriverEntry", "OnElogRedirectInstalled(*"};
+const char *const UncountedFunctions[] = {
+    "sim::(anonymous namespace)::*Thunk(*",
+    "IoPortRead8", "IoPortRead16", "IoPortRead32", "IoPortWrite8", "IoPortWrite16", "IoPortWrite32",
+    "MemIoRead8", "MemIoRead16", "MemIoRead32", "MemIoWrite8", "MemIoWrite16", "MemIoWrite32",
+    "MsrRead64", "MsrWrite64", "CpuidQuery", "TscRead", "CpuPause", "Cr4Read", "Cr4Write",
+    "Dr2Read", "Dr2Write", "Dr3Read", "Dr7Read", "Dr7Write", "DebuggerPortOutput", "ErrorStopExitProbe",
+};
 
 // Reads one dump: the case it belongs to (from the client request's
 // description) and its total instruction count.
-bool ReadDump(const std::string &path, unsigned *variant, unsigned *index, unsigned long long *total) {
+bool ReadDump(const std::string &path, CaseId *id, unsigned long long *total) {
   std::ifstream in(path);
   std::string line;
   bool haveCase = false;
@@ -40,7 +54,9 @@ bool ReadDump(const std::string &path, unsigned *variant, unsigned *index, unsig
     if (line.rfind(trigger, 0) == 0) {
       std::istringstream key(line.substr(trigger.size()));
       std::string tag;
-      key >> tag >> *variant >> *index;
+      unsigned group = 0;
+      key >> tag >> group >> id->variant >> id->index;
+      id->group = static_cast<CaseGroup>(group);
       haveCase = !key.fail() && tag + " " == CaseTag;
     } else if (line.rfind("totals:", 0) == 0 || (!haveTotal && line.rfind("summary:", 0) == 0)) {
       *total = std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
@@ -80,9 +96,31 @@ int RunCallgrindChild(unsigned calls) {
         CallEntry(*protocol, c, inputs);
       }
       // The macro takes the address into a local array: the text must outlive it.
-      const std::string key = CaseKey(variant, index);
+      const std::string key = CaseKey({CaseGroup::Report, variant, index});
       CALLGRIND_DUMP_STATS_AT(key.c_str());
     }
+  }
+  const std::vector<StartupCase> &startup = StartupCases();
+  for (unsigned index = 0; index < startup.size(); ++index) {
+    const StartupCase &c = startup[index];
+    const StartupEffects checked = CheckStartup(c);
+    std::string problem = checked.problem.empty() ? PrepareStartup(c) : checked.problem;
+    if (!problem.empty()) {
+      std::cerr << "bench: " << VariantName(c.variant) << " " << c.name << ": " << problem << "\n";
+      status = 1;
+      continue;
+    }
+    // DriverEntry needs a fresh platform for every call; its preparation
+    // runs outside the counted functions.
+    const bool fresh = c.kind == StartupKind::DriverEntry;
+    RunStartup(c);
+    CALLGRIND_ZERO_STATS;
+    for (unsigned k = 0; k < calls; ++k) {
+      if (fresh) PrepareStartup(c);
+      RunStartup(c);
+    }
+    const std::string key = CaseKey({CaseGroup::Startup, c.variant, index});
+    CALLGRIND_DUMP_STATS_AT(key.c_str());
   }
   return status;
 }
@@ -120,6 +158,12 @@ bool CountInstructions(const std::string &self, unsigned calls, const std::strin
                                    "--log-file=" + logFile};
   for (Entry entry : AllEntries) {
     args.push_back(std::string("--toggle-collect=") + EntryName(entry) + "(*");
+  }
+  for (const char *function : CountedFunctions) {
+    args.push_back(std::string("--toggle-collect=") + function);
+  }
+  for (const char *function : UncountedFunctions) {
+    args.push_back(std::string("--toggle-collect=") + function);
   }
   args.push_back(self);
   args.push_back(CallgrindChildFlag);
@@ -163,11 +207,10 @@ bool CountInstructions(const std::string &self, unsigned calls, const std::strin
     closedir(d);
   }
   for (const std::string &file : files) {
-    unsigned variant = 0;
-    unsigned index = 0;
+    CaseId id{};
     unsigned long long total = 0;
-    if (ReadDump(file, &variant, &index, &total)) {
-      (*counts)[{variant, index}] = {(total + calls - 1) / calls, total % calls == 0};
+    if (ReadDump(file, &id, &total)) {
+      (*counts)[id] = {(total + calls - 1) / calls, total % calls == 0};
     }
     if (!keep) std::remove(file.c_str());
   }

@@ -1,22 +1,26 @@
 // Instructions per entry call, counted by valgrind's callgrind. The benchmark
 // runs itself under callgrind with collection switched on only inside the
-// ErrorLogProtocol entries (--toggle-collect), so that neither its own loop
-// nor its set-up is counted; the loggers and the debug-print protocol that
-// the entry calls return at once and are counted as part of the call. Each
-// case is called once to check its path and once more to warm it (the first
-// debug print looks its protocol up), the counters are zeroed, the case is
-// called a fixed number of times and the counters are dumped under its name.
+// ErrorLogProtocol entries, DriverEntry and the logger notification
+// (--toggle-collect), so that neither its own loop nor its set-up is counted;
+// the loggers and the debug-print protocol that the driver calls return at
+// once and are counted as part of the call. The simulated boot services and
+// processor primitives are the simulator's share, not the driver's:
+// collection is switched off inside them (and on again inside the
+// notification the boot services dispatch). Each case is
+// called once to check its path and once more to warm it (the first debug
+// print looks its protocol up), the counters are zeroed, the case is called a
+// fixed number of times and the counters are dumped under its name.
 #pragma once
 
 #include <map>
 #include <string>
-#include <utility>
 
 namespace bench {
 
 inline constexpr const char *CallgrindChildFlag = "--callgrind-child";
 
-// Runs inside callgrind: every case of both variants. Returns the exit code:
+// Runs inside callgrind: every report case of both variants, then every
+// start-up case. Returns the exit code:
 // 0, or 1 when a case's path was not the expected one (reported on stderr).
 int RunCallgrindChild(unsigned calls);
 
@@ -25,8 +29,18 @@ struct InstructionCount {
   bool uniform;                // every measured call cost the same
 };
 
-// Key: (variant, index of the case in ReportCases(variant)).
-using InstructionCounts = std::map<std::pair<unsigned, unsigned>, InstructionCount>;
+enum class CaseGroup : unsigned { Report, Startup };
+
+// A report case: (Report, variant, index in ReportCases(variant)); a start-up
+// case: (Startup, its variant, index in StartupCases()).
+struct CaseId {
+  CaseGroup group;
+  unsigned variant;
+  unsigned index;
+  auto operator<=>(const CaseId &) const = default;
+};
+
+using InstructionCounts = std::map<CaseId, InstructionCount>;
 
 // Runs this program (self) under callgrind in child mode and collects the
 // counts. False with the reason in *problem when the run or a check failed.

@@ -40,8 +40,8 @@ constexpr ErrorKindBuilders<Oem60ErrorRecord> Oem60Builders = {
 }  // namespace
 
 // The machine-check builders take more than (record, buffer), and
-// VariantDefault does not use BankIndex; each variant runs the phases of
-// every entry in its own report function, reached by a jump.
+// VariantDefault does not use BankIndex; each variant runs the two phases in
+// its own report function.
 EFI_STATUS EFIAPI LogMcaError(const McaErrorRecord *Record, const UINT8 *DimmSelector,
                               const McaLocation *Location, UINT8 BankIndex) {
   if (ActiveVariantIndex() == VariantF17M3Index) {

@@ -10,8 +10,8 @@ EFI_STATUS BuildMcaDescriptor(const McaErrorRecord *Record, SmbiosEventDescripto
 EFI_STATUS BuildMcaSelRecord(const McaErrorRecord *Record, SelRecord *Out, const UINT8 *DimmSelector,
                              const McaLocation *Location, UINT8 BankIndex);
 
-// LogMcaError in this variant: both phases from one check and decode.
-EFI_STATUS EFIAPI ReportMcaError(const McaErrorRecord *Record, const UINT8 *DimmSelector,
+// LogMcaError in this variant.
+EFI_STATUS ReportMcaError(const McaErrorRecord *Record, const UINT8 *DimmSelector,
                                  const McaLocation *Location, UINT8 BankIndex);
 }  // namespace VariantF17M3
 
@@ -26,5 +26,5 @@ EFI_STATUS EncodeMcaDescriptor(const McaErrorRecord &Record, const McaEntryScan 
 EFI_STATUS EncodeMcaSelRecord(const McaErrorRecord &Record, const McaEntryScan &Scan, SelRecord *Out);
 
 // LogMcaError in this variant; DimmSelector, Location and BankIndex are not read.
-EFI_STATUS EFIAPI ReportMcaError(const McaErrorRecord *Record);
+EFI_STATUS ReportMcaError(const McaErrorRecord *Record);
 }  // namespace VariantDefault

@@ -4,7 +4,7 @@
 
 namespace VariantDefault {
 
-EFI_STATUS EFIAPI ReportMcaError(const McaErrorRecord *Record) {
+EFI_STATUS ReportMcaError(const McaErrorRecord *Record) {
   // Both builders refuse a NULL record and otherwise encode the entry one
   // scan of the record finds: the scan runs once.
   if (Record == nullptr) {

@@ -19,11 +19,5 @@ struct McaDescriptorEncoding {
 
 // Writes all four bytes. Byte 3 is written also where the row has no value
 // for it, so that no byte of an earlier record goes out with this one.
-// Inline: each builder writes through it once, with its own classifier.
-[[gnu::always_inline]] inline void WriteMcaDescriptor(const McaDescriptorEncoding &Encoding, const McaErrorRecord &Record,
-                               const McaBankEntry &Bank, EccErrorClassifier Classify, SmbiosEventDescriptor *Out) {
-  Out->EventType = Encoding.TypeFromEccClass ? SmbiosEventTypeOfEccClass(Classify(Bank.McaSynd)) : Encoding.EventType;
-  Out->EventCode = static_cast<UINT8>(Encoding.EventCode | McaSeverityCode(Encoding.CodeSeverity, Bank));
-  Out->EventDetail = Encoding.DetailIsLocation ? Record.LocationByte() : Encoding.EventDetail;
-  Out->EventExtra = Encoding.ExtraFromInfo ? McaInfoDetailBits(Bank) : 0x00;
-}
+void WriteMcaDescriptor(const McaDescriptorEncoding &Encoding, const McaErrorRecord &Record,
+                        const McaBankEntry &Bank, EccErrorClassifier Classify, SmbiosEventDescriptor *Out);

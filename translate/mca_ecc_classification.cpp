@@ -87,12 +87,12 @@ namespace VariantDefault {
 UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) {
   return MultiBitUnderMask(SymbolMask(DefaultMaskRows, GetEccSymbolSize(), Symbol), Syndrome);
 }
-EccErrorClass EFIAPI ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, IsMultiBitEcc); }
+EccErrorClass ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, IsMultiBitEcc); }
 }  // namespace VariantDefault
 
 namespace VariantF17M3 {
 UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) {
   return MultiBitUnderMask(SymbolMask(F17M3MaskRows, GetEccSymbolSize(), Symbol), Syndrome);
 }
-EccErrorClass EFIAPI ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, IsMultiBitEcc); }
+EccErrorClass ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, IsMultiBitEcc); }
 }  // namespace VariantF17M3

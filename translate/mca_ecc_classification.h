@@ -18,18 +18,16 @@ constexpr UINT8 SmbiosEventTypeOfEccClass(EccErrorClass Class) {
   return Class < sizeof(EccClassEventTypes) ? EccClassEventTypes[Class] : EccClassEventTypes[EccClassNone];
 }
 
-// EFIAPI, as the report paths that call it are, so that a call costs them no
-// further saved registers.
-using EccErrorClassifier = EccErrorClass(EFIAPI *)(UINT64 McaSynd);
+using EccErrorClassifier = EccErrorClass (*)(UINT64 McaSynd);
 
 namespace VariantDefault {
 // 1 for a multi-bit error, 0 for a single-bit error, at symbol size 4 or 8.
 UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome);
-EccErrorClass EFIAPI ClassifyEccError(UINT64 McaSynd);
+EccErrorClass ClassifyEccError(UINT64 McaSynd);
 }  // namespace VariantDefault
 
 namespace VariantF17M3 {
 // The same at symbol size 4, 8 or 16.
 UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome);
-EccErrorClass EFIAPI ClassifyEccError(UINT64 McaSynd);
+EccErrorClass ClassifyEccError(UINT64 McaSynd);
 }  // namespace VariantF17M3

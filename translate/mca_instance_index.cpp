@@ -4,30 +4,26 @@
 
 namespace {
 
-constexpr auto NbioInstanceLookup = McaInstanceLookupOf<NbioInstanceTable>();
-static_assert(McaInstanceLookupAgrees(NbioInstanceTable, NbioInstanceLookup));
-constexpr auto PcieInstanceLookup = McaInstanceLookupOf<PcieInstanceTable>();
-static_assert(McaInstanceLookupAgrees(PcieInstanceTable, PcieInstanceLookup));
-
-struct InstanceTableChoice {
-  UINT16 HardwareID;
-  McaHashShape Shape;
-  const McaInstanceSlot *Slots;
-};
-
-constexpr InstanceTableChoice InstanceTables[] = {
-    {McaHardwareIdUmc, UmcInstanceLookup.Shape, UmcInstanceLookup.Slots},
-    {McaHardwareIdNbio, NbioInstanceLookup.Shape, NbioInstanceLookup.Slots},
-    {McaHardwareIdPcie, PcieInstanceLookup.Shape, PcieInstanceLookup.Slots},
-};
+const McaInstanceEntry *InstanceTableOf(UINT16 HardwareID) {
+  for (const McaInstanceTableChoice &Choice : McaInstanceTables) {
+    if (Choice.HardwareID == HardwareID) {
+      return Choice.Table;
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 UINT8 McaInstanceIndex(UINT64 McaIpid) {
-  const UINT16 HardwareID = McaIpidHardwareID(McaIpid);
-  for (const InstanceTableChoice &Choice : InstanceTables) {
-    if (Choice.HardwareID == HardwareID) {
-      return McaInstanceIndexIn(Choice.Shape, Choice.Slots, McaIpidInstanceId(McaIpid));
+  const McaInstanceEntry *Entry = InstanceTableOf(McaIpidHardwareID(McaIpid));
+  if (Entry == nullptr) {
+    return McaInstanceUnknown;
+  }
+  const UINT32 InstanceId = McaIpidInstanceId(McaIpid);
+  for (; Entry->InstanceId != McaInstanceTableEnd; ++Entry) {
+    if (Entry->InstanceId == InstanceId) {
+      return Entry->Index;
     }
   }
   return McaInstanceUnknown;

@@ -3,7 +3,7 @@
 
 #include "efi_base.h"
 
-// 0 to 31, or 0xFF when no bit is set. One bit-scan instruction.
-[[gnu::always_inline]] constexpr UINT8 LowestSetBitIndex32(UINT32 Value) {
+// 0 to 31, or 0xFF when no bit is set.
+constexpr UINT8 LowestSetBitIndex32(UINT32 Value) {
   return Value == 0 ? 0xFF : static_cast<UINT8>(__builtin_ctz(Value));
 }

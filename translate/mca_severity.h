@@ -14,32 +14,7 @@ enum class McaSeverityRule : UINT8 {
   SyndVSyndromeType,  // SyndV set: 1 if the syndrome type is 2, else 2; clear: UcTwoElseOne
 };
 
-// Inline: a builder applies one rule per report, and the call would cost
-// more than the rule.
-[[gnu::always_inline]] constexpr UINT8 McaSeverityCode(McaSeverityRule Rule, const McaBankEntry &Bank) {
-  const UINT8 UcTwoElseOne = Bank.UC() ? 2 : 1;
-  switch (Rule) {
-    case McaSeverityRule::None:
-      return 0;
-    case McaSeverityRule::UcOrDeferred:
-      return (Bank.UC() || Bank.Deferred()) ? 1 : 0;
-    case McaSeverityRule::UcTwoElseOne:
-      return UcTwoElseOne;
-    case McaSeverityRule::InfoLowBits:
-      return (Bank.ErrorInformation() & 0x3) == 1 ? 1 : 2;
-    case McaSeverityRule::SyndVInfoLowBits:
-      if (!Bank.SyndV()) {
-        return UcTwoElseOne;
-      }
-      return (Bank.ErrorInformation() & 0x3) == 1 ? 1 : 2;
-    case McaSeverityRule::SyndVSyndromeType:
-      if (!Bank.SyndV()) {
-        return UcTwoElseOne;
-      }
-      return Bank.SyndromeType() == 2 ? 1 : 2;
-  }
-  return 0;
-}
+UINT8 McaSeverityCode(McaSeverityRule Rule, const McaBankEntry &Bank);
 
 // ErrorInformation bits 4:2, reported for Data Fabric errors.
 constexpr UINT8 McaInfoDetailBits(const McaBankEntry &Bank) {

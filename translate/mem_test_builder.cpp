@@ -28,9 +28,7 @@ EFI_STATUS BuildMemTestSelRecord(const MemTestErrorRecord *Record, SelRecord *Ou
   if (Record == nullptr || Out == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
-  InitSelRecordFrame(Out);
-  Out->SensorType = SelSensorMemory;
-  Out->SensorNumber = 0x00;
+  InitSelSensorFrame(Out, SelSensorMemory);
 
   const UINT16 Socket = Record->Socket;
   const UINT16 Channel = Record->Channel;

@@ -41,9 +41,7 @@ EFI_STATUS BuildOem60SelRecord(const Oem60ErrorRecord *Record, SelRecord *Out) {
   if (Record == nullptr || Out == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
-  InitSelRecordFrame(Out);
-  Out->SensorType = SelSensorOem;
-  Out->SensorNumber = 0x00;
+  InitSelSensorFrame(Out, SelSensorOem);
   Out->EventData1 |= (Record->Severity == 1) ? 2 : 1;
   Out->EventData2 = Record->ErrorId;
 

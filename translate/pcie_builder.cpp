@@ -11,9 +11,7 @@ constexpr BOOLEAN IsSystemErrorSeverity(UINT32 Severity) { return Severity <= 1;
 // The SEL form is the same in both variants; only the field offsets differ.
 template <typename Layout>
 EFI_STATUS BuildPcieSel(const Layout &Fields, SelRecord *Out) {
-  InitSelRecordFrame(Out);
-  Out->SensorType = SelSensorCriticalInterrupt;
-  Out->SensorNumber = 0x00;
+  InitSelSensorFrame(Out, SelSensorCriticalInterrupt);
   Out->EventData1 |= IsSystemErrorSeverity(Fields.Severity) ? SelOffsetPciSerr : SelOffsetPciPerr;
   Out->EventData2 = Fields.Bus;
   Out->EventData3 = static_cast<UINT8>(((static_cast<UINT32>(Fields.Device) << 3) | Fields.Function) & 0xFF);

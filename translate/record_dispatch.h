@@ -5,27 +5,12 @@
 
 #include "base/record_variant.h"
 #include "elog_redirect_protocol.h"
-#include "targets/log_target_table.h"
 #include "translate/record_formats.h"
 
 // Sends RecordBuffer through the first LogTargetTable slot that holds an
 // interface recorded under LogType. Only that one logger is written, whatever
 // it answers; nothing is written when no slot qualifies.
 void WriteToFirstLogger(UINT32 LogType, UINTN DataSize, UINT64 *RecordId);
-
-// The same inline, for a report path that pays most for a call.
-[[gnu::always_inline]] inline void SendToFirstLogger(UINT32 LogType, UINTN DataSize, UINT64 *RecordId) {
-  for (UINTN Index = 0; Index < LogTargetSlotCount; ++Index) {
-    // A discovery pass may rewrite the table meanwhile: the interface is
-    // read once and used only when it is non-NULL.
-    ElogRedirectProtocol *Interface = LogTargetTable[Index].Interface;
-    if (LogTargetTable[Index].LogType != LogType || Interface == nullptr) {
-      continue;
-    }
-    Interface->WriteLogData(Interface, RecordBuffer.Bytes, LogType, FALSE, DataSize, RecordId);
-    return;
-  }
-}
 
 // Row index of the active variant in the builder tables below.
 inline constexpr UINTN VariantDefaultIndex = 0;
@@ -54,9 +39,8 @@ struct ErrorKindBuilders {
 
 // Both phases for a kind whose builders take (record, buffer). A failed
 // build suppresses only its own phase's write. Always EFI_SUCCESS.
-// Inlined into each entry: it is the whole of the entry.
 template <typename RecordType>
-[[gnu::always_inline]] inline EFI_STATUS ReportThroughBuilders(const ErrorKindBuilders<RecordType> &Builders, const RecordType *Record) {
+EFI_STATUS ReportThroughBuilders(const ErrorKindBuilders<RecordType> &Builders, const RecordType *Record) {
   UINT64 RecordId = 0;
   const UINTN Variant = ActiveVariantIndex();
 

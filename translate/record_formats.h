@@ -84,17 +84,8 @@ static_assert(sizeof(RecordBufferStorage) == 16);
 extern RecordBufferStorage RecordBuffer;
 
 // Writes the fixed SEL fields; bytes 0, 1, 10, 11, 14 and 15 are left alone.
-// Inline: every SEL builder starts with it.
-inline EFI_STATUS InitSelRecordFrame(SelRecord *Record) {
-  if (Record == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  // RecordType, Timestamp, GeneratorId and EvmRev are bytes 2 to 9: one store.
-  constexpr UINT64 FixedHead = UINT64{SelRecordTypeSystemEvent} | (UINT64{SelGeneratorSystemSoftware} << 40) |
-                               (UINT64{SelEvmRevision} << 56);
-  static_assert(offsetof(SelRecord, EvmRev) - offsetof(SelRecord, RecordType) == 7);
-  __builtin_memcpy(&Record->RecordType, &FixedHead, sizeof(FixedHead));
-  Record->EventDirType = SelEventDirTypeAssertionSensorSpecific;
-  Record->EventData1 = SelEventData1OemCodes;
-  return EFI_SUCCESS;
-}
+EFI_STATUS InitSelRecordFrame(SelRecord *Record);
+
+// How every SEL builder starts: the frame, then Sensor Type and Sensor
+// Number 0x00. Record is not NULL.
+void InitSelSensorFrame(SelRecord *Record, UINT8 SensorType);

@@ -1,0 +1,76 @@
+// The VariantF17M3 SEL rows: which banks get a SelRecord (the memory
+// controllers, the Data Fabric, NBIO, SMU, MP5, PSP, the parameter block,
+// PCIe, the core units and the L3 cache) and the codes of each.
+// BuildMcaSelRecord walks SelRows in order and the first matching row
+// decides; a memory-controller bank is then encoded by its ext from
+// UmcSelRows, its DRAM ECC channel from UmcChannelCodeTable.
+#pragma once
+
+#include "translate/mca_bank_match.h"
+#include "translate/mca_instance_index.h"
+#include "translate/mca_severity.h"
+
+namespace VariantF17M3 {
+
+struct McaSelRow {
+  McaBankMatch Match;
+  bool MemoryController;    // encoded by UmcSelRows; the other fields are unused
+  McaSeverityRule Offset;   // ORed into Event Data 1
+  UINT8 EventData3;
+  bool EventData3InfoBits;  // with SyndV set, ErrorInformation bits 4:2 are ORed in
+};
+
+namespace McaSelRowNames {
+using enum McaBitTest;
+using enum McaExtTest;
+using enum McaSeverityRule;
+
+// Match: {HardwareID, McaType, Val, ext test, ext, SyndV}. Every row but the
+// memory controller's: Sensor Type OEM, Event Data 2 the location byte.
+inline constexpr McaSelRow SelRows[] = {
+    {{McaHardwareIdUmc, AnyMcaType, BitAny, ExtAny, 0, BitAny}, true, None, 0, false},
+    // Data Fabric: the PIE unit without valid syndrome reports 0x30 alone.
+    {{McaHardwareIdDataFabric, 1, BitSet, ExtIs, 2, BitAny}, false, SyndVInfoLowBits, 0x30, true},
+    {{McaHardwareIdDataFabric, 2, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x87, false},
+    {{McaHardwareIdNbio, 0, BitSet, ExtIsNot, 1, BitAny}, false, UcTwoElseOne, 0x40, false},
+    {{McaHardwareIdSmu, 1, BitSet, ExtAny, 0, BitAny}, false, SyndVSyndromeType, 0x8B, false},
+    {{McaHardwareIdSmu, 2, BitSet, ExtAny, 0, BitAny}, false, SyndVSyndromeType, 0x8C, false},  // MP5
+    {{McaHardwareIdPsp, 1, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x8A, false},
+    {{McaHardwareIdParameterBlock, 1, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x89, false},
+    {{McaHardwareIdPcie, 0, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x8D, false},
+    {{McaHardwareIdCore, 0, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x80, false},  // load-store
+    {{McaHardwareIdCore, 1, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x81, false},  // instruction fetch
+    {{McaHardwareIdCore, 2, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x82, false},  // L2 cache
+    {{McaHardwareIdCore, 3, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x83, false},  // decode
+    {{McaHardwareIdCore, 5, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x84, false},  // execution
+    {{McaHardwareIdCore, 6, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x85, false},  // floating point
+    {{McaHardwareIdCore, 7, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x86, false},  // L3 cache
+};
+
+}  // namespace McaSelRowNames
+
+using McaSelRowNames::SelRows;
+
+// The memory-controller error kinds, by ext; any other ext has no encoding.
+// Sensor Type Memory; Event Data 1 offset 1 if UC, or else if Deferred, is set.
+struct UmcSelRow {
+  UINT8 Ext;
+  bool DramEcc;        // Event Data 1 keeps the offset bits only; Event Data 2
+                       // the channel code, Event Data 3 the socket, both from
+                       // the McaLocation
+  UINT8 EventData3Or;  // otherwise: Event Data 2 the controller instance and
+                       // address bits, Event Data 3 the record's Socket ORed with this
+};
+
+inline constexpr UmcSelRow UmcSelRows[] = {
+    {0, true, 0x00},   // DRAM ECC
+    {4, false, 0x10},  // address/command errors
+    {5, false, 0x20},
+};
+
+// Event Data 2 of a DRAM ECC error, by the McaLocation's Channel.
+inline constexpr UINT8 UmcChannelCodeTable[8] = {0x00, 0x02, 0x06, 0x04, 0x0E, 0x0C, 0x08, 0x0A};
+// No channel has this code: a Channel beyond the table still gets a record.
+inline constexpr UINT8 UmcChannelUnknown = 0xFF;
+
+}  // namespace VariantF17M3
