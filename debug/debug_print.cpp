@@ -8,7 +8,7 @@ namespace {
 DRIVER_STATE constinit DebugPrintProtocol *CachedDebugPrint = nullptr;
 }
 
-DebugPrintProtocol *EFIAPI FindDebugPrintProtocol(void) {
+DebugPrintProtocol *FindDebugPrintProtocol(void) {
   if (CachedDebugPrint != nullptr) {
     return CachedDebugPrint;
   }
@@ -30,9 +30,7 @@ DebugPrintProtocol *EFIAPI FindDebugPrintProtocol(void) {
 }
 
 void EFIAPI DebugPrint(UINTN ErrorLevel, const CHAR8 *Format, ...) {
-  // The cache is read here first so that a print with the protocol found
-  // costs no further call.
-  DebugPrintProtocol *Protocol = CachedDebugPrint != nullptr ? CachedDebugPrint : FindDebugPrintProtocol();
+  DebugPrintProtocol *Protocol = FindDebugPrintProtocol();
   if (Protocol == nullptr) {
     return;
   }

@@ -25,7 +25,7 @@ constexpr BOOLEAN IsDebugPrintOn() { return (DebugSwitches & 0x02) != 0; }
 constexpr BOOLEAN IsMessageLevelOn(UINTN Level) { return LevelPasses(Level, MessageLevelMask); }
 
 // Cached lookup of DebugPrintProtocol; NULL while it cannot be found.
-DebugPrintProtocol *EFIAPI FindDebugPrintProtocol(void);
+DebugPrintProtocol *FindDebugPrintProtocol(void);
 
 void EFIAPI DebugPrint(UINTN ErrorLevel, const CHAR8 *Format, ...);
 
