@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "tools/elogsim/json_line.h"
 #include "tools/elogsim/line_reader.h"
 
 namespace {
@@ -160,6 +161,20 @@ TEST(LineBound, TheLongestLineIsAReportOneByteMoreIsSkipped) {
                                    R"({"line":4,"error":")" + reason + R"("})",
                                }));
   EXPECT_EQ(result.err, "elogsim: line 2: " + reason + "\nelogsim: line 4: " + reason + "\n");
+}
+
+// A long bad value is quoted by its first bytes only, in both messages.
+TEST(LineBound, ABadValueIsQuotedByAnExcerpt) {
+  const std::string digits(500000, '7');
+  const std::string key(300, 'k');
+  const auto result = RunElogsim({"--format", "json"}, R"({"kind":"oem50","error_word":")" + digits + "\"}\n" +
+                                                           R"({"kind":"oem50",")" + key + "\":1}\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string excerpt(elogsim::MaxExcerptBytes, '7');
+  const std::string keyExcerpt(elogsim::MaxExcerptBytes, 'k');
+  EXPECT_EQ(result.err, "elogsim: line 1: field \"error_word\": \"" + excerpt + "\"... does not fit in 32 bits\n"
+                        "elogsim: line 2: unknown field \"" + keyExcerpt + "\"... for kind \"oem50\"\n");
+  EXPECT_LT(result.out.size(), 300u);
 }
 
 // The line reader itself, over a buffer smaller than a line: the bound holds
