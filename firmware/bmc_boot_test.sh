@@ -41,31 +41,27 @@ command -v qemu-system-x86_64 >/dev/null || die "qemu-system-x86_64 not found (D
 command -v ipmi_sim >/dev/null || die "ipmi_sim not found (Debian package openipmi)"
 command -v ipmitool >/dev/null || die "ipmitool not found (Debian package ipmitool)"
 
-sim_pid=""
-stop_sim() {
-  if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
-    kill "$sim_pid" 2>/dev/null
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-      kill -0 "$sim_pid" 2>/dev/null || break
-      sleep 0.2
-    done
-    kill -9 "$sim_pid" 2>/dev/null
-  fi
-  [ -n "$sim_pid" ] && wait "$sim_pid" 2>/dev/null
-  sim_pid=""
-}
-boot_pid=""
-# Ends the boot (boot_test.sh ends its QEMU on SIGTERM) and waits for it.
-stop_boot() {
-  if [ -n "$boot_pid" ] && kill -0 "$boot_pid" 2>/dev/null; then
-    kill -TERM "$boot_pid" 2>/dev/null
-    for _ in $(seq 1 100); do
-      kill -0 "$boot_pid" 2>/dev/null || break
+# Ends process $1: SIGTERM, up to $2 s for it to go, then SIGKILL; reaps it.
+end_process() {
+  if kill -0 "$1" 2>/dev/null; then
+    kill -TERM "$1" 2>/dev/null
+    for _ in $(seq 1 $(($2 * 10))); do
+      kill -0 "$1" 2>/dev/null || break
       sleep 0.1
     done
-    kill -9 "$boot_pid" 2>/dev/null
+    kill -9 "$1" 2>/dev/null
   fi
-  [ -n "$boot_pid" ] && wait "$boot_pid" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+sim_pid=""
+stop_sim() {
+  [ -n "$sim_pid" ] && end_process "$sim_pid" 2
+  sim_pid=""
+}
+# The boot ends its QEMU on SIGTERM.
+boot_pid=""
+stop_boot() {
+  [ -n "$boot_pid" ] && end_process "$boot_pid" 10
   boot_pid=""
 }
 trap 'stop_boot; stop_sim' EXIT

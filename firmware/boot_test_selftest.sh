@@ -107,6 +107,20 @@ printf 'MZ' >"$work/harness.efi"
 
 passed=0
 failed=0
+# Counts case NAME: passed when PROBLEM is empty, else failed, showing it and
+# the end of the script's OUTPUT.
+#   record_case NAME PROBLEM OUTPUT
+record_case() {
+  if [ -z "$2" ]; then
+    passed=$((passed + 1))
+    echo "PASS $1"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $1$2:"
+    echo "$3" | sed 's/^/     /' | tail -n 15
+  fi
+}
+
 # case NAME EXPECTED_STATUS MESSAGE_PART MODE CONSOLE [extra args]
 run_case() {
   local name=$1 want_status=$2 want_message=$3 mode=$4 console=$5
@@ -116,23 +130,16 @@ run_case() {
         PATH="$work/bin:$PATH" bash "$here/boot_test.sh" --harness "$work/harness.efi" \
         --work "$work/$name" --ovmf "$work/OVMF.fd" "$@" 2>&1)
   status=$?
-  local ok=1
-  if [ "$want_status" = "fail" ] && [ "$status" -eq 0 ]; then ok=0; fi
-  if [ "$want_status" = "pass" ] && [ "$status" -ne 0 ]; then ok=0; fi
-  case "$out" in *"$want_message"*) ;; *) ok=0 ;; esac
+  local problem=""
+  if { [ "$want_status" = "fail" ] && [ "$status" -eq 0 ]; } || { [ "$want_status" = "pass" ] && [ "$status" -ne 0 ]; }; then
+    problem=" (status $status, wanted $want_status)"
+  fi
+  case "$out" in *"$want_message"*) ;; *) problem="$problem; no '$want_message'" ;; esac
   if [ "$mode" = "hang" ] && [ -f "$work/$name.pid" ] && kill -0 "$(cat "$work/$name.pid")" 2>/dev/null; then
-    echo "     the hanging stand-in is still running"
+    problem="$problem; the hanging stand-in is still running"
     kill "$(cat "$work/$name.pid")" 2>/dev/null
-    ok=0
   fi
-  if [ "$ok" -eq 1 ]; then
-    passed=$((passed + 1))
-    echo "PASS $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name (status $status, wanted $want_status with '$want_message'):"
-    echo "$out" | sed 's/^/     /' | tail -n 15
-  fi
+  record_case "$name" "$problem" "$out"
 }
 
 run_case clean-run pass "scenario standard passed: 2 passed, 0 failed" exit 'PASS a\nPASS b\n2 passed, 0 failed\n'
@@ -199,14 +206,7 @@ term_case() {
       kill "$left" 2>/dev/null
     fi
   done
-  if [ -z "$problem" ]; then
-    passed=$((passed + 1))
-    echo "PASS $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name$problem:"
-    sed 's/^/     /' "$work/$name.out" | tail -n 15
-  fi
+  record_case "$name" "$problem" "$(cat "$work/$name.out")"
 }
 
 term_case sigterm-ends-the-boot boot_test.sh
@@ -235,14 +235,7 @@ bmc_case() {
   for left in $(cat "$sim_pids" 2>/dev/null); do
     kill "$left" 2>/dev/null
   done
-  if [ -z "$problem" ]; then
-    passed=$((passed + 1))
-    echo "PASS $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name$problem:"
-    echo "$out" | sed 's/^/     /' | tail -n 15
-  fi
+  record_case "$name" "$problem" "$out"
 }
 
 bmc_case bmc-sim-exits exit "it exited with status 1" "(attempt 3 of 3)" "ipmi_sim stand-in: giving up" \
