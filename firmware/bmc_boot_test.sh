@@ -6,15 +6,19 @@
 # harness sent.
 #
 #   bmc_boot_test.sh --harness ErrorLogHarness.efi --work DIR [--timeout SECONDS]
+#                    [--ovmf OVMF.fd]
 #
-# Fails with a message when a tool is missing or no ports can be had. Every
-# process it starts is ended by its own process id, on every path.
+# Fails with a message when a tool is missing, or when no ipmi_sim of its own
+# can be had alive and bound to both of its ports (three tries on fresh
+# ports): then nothing is booted. Every process it starts is ended by its own
+# process id, on every path; SIGTERM or SIGINT ends the boot at once.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 harness=""
 work=""
 timeout_s=240
+ovmf_args=()
 
 die() {
   echo "bmc_boot_test: FAIL: $*" >&2
@@ -26,6 +30,7 @@ while [ $# -gt 0 ]; do
     --harness) harness="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --timeout) timeout_s="$2"; shift 2 ;;
+    --ovmf) ovmf_args=(--ovmf "$2"); shift 2 ;;
     *) die "unknown argument $1" ;;
   esac
 done
@@ -36,21 +41,32 @@ command -v qemu-system-x86_64 >/dev/null || die "qemu-system-x86_64 not found (D
 command -v ipmi_sim >/dev/null || die "ipmi_sim not found (Debian package openipmi)"
 command -v ipmitool >/dev/null || die "ipmitool not found (Debian package ipmitool)"
 
+# Ends process $1: SIGTERM, up to $2 s for it to go, then SIGKILL; reaps it.
+end_process() {
+  if kill -0 "$1" 2>/dev/null; then
+    kill -TERM "$1" 2>/dev/null
+    for _ in $(seq 1 $(($2 * 10))); do
+      kill -0 "$1" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$1" 2>/dev/null
+  fi
+  wait "$1" 2>/dev/null
+}
 sim_pid=""
 stop_sim() {
-  if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
-    kill "$sim_pid" 2>/dev/null
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-      kill -0 "$sim_pid" 2>/dev/null || break
-      sleep 0.2
-    done
-    kill -9 "$sim_pid" 2>/dev/null
-  fi
-  [ -n "$sim_pid" ] && wait "$sim_pid" 2>/dev/null
+  [ -n "$sim_pid" ] && end_process "$sim_pid" 2
   sim_pid=""
 }
-trap stop_sim EXIT
-trap 'stop_sim; exit 130' INT TERM
+# The boot ends its QEMU on SIGTERM.
+boot_pid=""
+stop_boot() {
+  [ -n "$boot_pid" ] && end_process "$boot_pid" 10
+  boot_pid=""
+}
+trap 'stop_boot; stop_sim' EXIT
+trap 'stop_boot; stop_sim; exit 130' INT
+trap 'stop_boot; stop_sim; exit 143' TERM
 
 # A port is taken when any local TCP or UDP socket (v4 or v6) is bound to it.
 port_in_use() {
@@ -60,11 +76,36 @@ port_in_use() {
     awk -v p=":$hex" 'NR > 1 && substr($2, length($2) - 4) == p { found = 1 } END { exit !found }'
 }
 
-tcp_listening() {
-  local hex
-  hex=$(printf '%04X' "$1")
-  cat /proc/net/tcp 2>/dev/null |
-    awk -v p=":$hex" 'NR > 1 && substr($2, length($2) - 4) == p && $4 == "0A" { found = 1 } END { exit !found }'
+# The inodes of the sockets bound to port $2 over $1: listening ones for tcp,
+# every one for udp.
+port_socket_inodes() {
+  local hex listening=0
+  hex=$(printf '%04X' "$2")
+  [ "$1" = tcp ] && listening=1
+  cat /proc/net/"$1" /proc/net/"$1"6 2>/dev/null |
+    awk -v p=":$hex" -v l="$listening" 'NR > 1 && substr($2, length($2) - 4) == p && (!l || $4 == "0A") { print $10 }'
+}
+
+# The inodes of the sockets that process $1 holds open.
+process_socket_inodes() {
+  local fd target
+  for fd in /proc/"$1"/fd/*; do
+    target=$(readlink "$fd" 2>/dev/null) || continue
+    case "$target" in
+      "socket:["*"]") target=${target#socket:[}; echo "${target%]}" ;;
+    esac
+  done
+}
+
+# Process $1 itself holds the socket bound to port $3 over $2, not merely
+# some process.
+holds_port() {
+  local mine inode
+  mine=$(process_socket_inodes "$1")
+  for inode in $(port_socket_inodes "$2" "$3"); do
+    grep -qx "$inode" <<<"$mine" && return 0
+  done
+  return 1
 }
 
 free_port() {
@@ -83,7 +124,8 @@ bmc="$work/bmc"
 rm -rf "$bmc"
 mkdir -p "$bmc" || die "cannot create $bmc"
 
-# Starts the simulator; retried with other ports when it cannot bind.
+# Starts the simulator; retried with other ports when it does not come up
+# alive and bound to both of them itself.
 started=0
 for attempt in 1 2 3; do
   lan_port=$(free_port) || die "no free loopback port for the BMC's LAN channel"
@@ -113,24 +155,55 @@ mc_enable 0x20
 EOF
   ipmi_sim -c "$bmc/lan.conf" -f "$bmc/sim.emu" -s "$bmc/state" -n </dev/null >"$bmc/ipmi_sim.log" 2>&1 &
   sim_pid=$!
+  why=""
   for _ in $(seq 1 100); do
-    if tcp_listening "$vm_port"; then started=1; break; fi
-    kill -0 "$sim_pid" 2>/dev/null || break
+    if ! kill -0 "$sim_pid" 2>/dev/null; then
+      wait "$sim_pid"
+      why="it exited with status $?"
+      sim_pid=""
+      break
+    fi
+    if holds_port "$sim_pid" tcp "$vm_port" && holds_port "$sim_pid" udp "$lan_port"; then
+      started=1
+      break
+    fi
     sleep 0.1
   done
   [ "$started" -eq 1 ] && break
-  echo "bmc_boot_test: ipmi_sim did not come up on ports $lan_port/$vm_port (attempt $attempt):" >&2
-  cat "$bmc/ipmi_sim.log" >&2
+  [ -n "$why" ] || why="it is running but has not bound both ports within 10 s"
+  for proto_port in "tcp:$vm_port" "udp:$lan_port"; do
+    proto=${proto_port%%:*}
+    port=${proto_port#*:}
+    if [ -n "$(port_socket_inodes "$proto" "$port")" ] &&
+      { [ -z "$sim_pid" ] || ! holds_port "$sim_pid" "$proto" "$port"; }; then
+      why="$why; $proto port $port is held by another process"
+    fi
+  done
+  echo "bmc_boot_test: ipmi_sim did not come up on LAN 127.0.0.1:$lan_port, VM 127.0.0.1:$vm_port" \
+    "(attempt $attempt of 3): $why. Its output:" >&2
+  sed 's/^/    /' "$bmc/ipmi_sim.log" >&2
   stop_sim
 done
-[ "$started" -eq 1 ] || die "ipmi_sim could not be started on free loopback ports"
+[ "$started" -eq 1 ] || die "no ipmi_sim of this test could be started and bound on free loopback ports in 3 attempts; nothing booted"
 echo "== bmc_boot_test: ipmi_sim pid $sim_pid, LAN 127.0.0.1:$lan_port, VM 127.0.0.1:$vm_port"
 
-bash "$here/boot_test.sh" --harness "$harness" --work "$bmc" --timeout "$timeout_s" \
+# In the background, so that a signal to this script is handled while the
+# boot runs, not after it.
+bash "$here/boot_test.sh" --harness "$harness" --work "$bmc" --timeout "$timeout_s" "${ovmf_args[@]}" \
   --qemu-arg -chardev --qemu-arg "socket,id=ipmi0,host=127.0.0.1,port=$vm_port,reconnect=10" \
   --qemu-arg -device --qemu-arg "ipmi-bmc-extern,chardev=ipmi0,id=bmc0" \
   --qemu-arg -device --qemu-arg "isa-ipmi-kcs,bmc=bmc0,irq=5" \
-  bmc || die "the harness's bmc boot failed"
+  bmc &
+boot_pid=$!
+wait "$boot_pid"
+boot_status=$?
+boot_pid=""
+if ! kill -0 "$sim_pid" 2>/dev/null; then
+  echo "bmc_boot_test: ipmi_sim (pid $sim_pid) ended during the boot. Its output:" >&2
+  sed 's/^/    /' "$bmc/ipmi_sim.log" >&2
+  die "the BMC simulator did not last the boot"
+fi
+[ "$boot_status" -eq 0 ] || die "the harness's bmc boot failed"
 
 log="$bmc/bmc/debugcon.log"
 ipmi=(ipmitool -I lan -H 127.0.0.1 -p "$lan_port" -U ipmiusr -P test)

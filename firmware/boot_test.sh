@@ -3,19 +3,24 @@
 # per scenario, and checks what it printed on the debug console.
 #
 #   boot_test.sh --harness ErrorLogHarness.efi --work DIR [--timeout SECONDS]
-#                [--cpu MODEL] [--ovmf OVMF.fd] [--qemu-arg ARG]... [SCENARIO...]
+#                [--first-output-timeout SECONDS] [--cpu MODEL] [--ovmf OVMF.fd]
+#                [--qemu-arg ARG]... [SCENARIO...]
 #
 # Scenarios: standard (default), join-registry, notify-failure, bmc (needs a BMC behind
 # isa-ipmi-kcs, given with --qemu-arg; see bmc_boot_test.sh). Each boot gets a fresh ESP
 # directory under DIR. The test fails on any failed check, on a missing or
 # malformed summary line, on a timeout, on a QEMU that exits without the
-# harness finishing, and when QEMU or OVMF is missing. QEMU is always ended
-# by its own process id.
+# harness finishing, and when QEMU or OVMF is missing. A boot whose harness
+# has printed nothing within the first-output limit (default 60 s; it prints
+# within seconds of a working firmware's start) fails then, not at the
+# timeout: the firmware did not boot it. QEMU is always ended by its own
+# process id, also at once on SIGTERM or SIGINT.
 set -u
 
 harness=""
 work=""
 timeout_s=180
+first_output_s=60
 cpu="EPYC-Rome"
 scenarios=()
 qemu_extra=()
@@ -31,6 +36,7 @@ while [ $# -gt 0 ]; do
     --harness) harness="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --timeout) timeout_s="$2"; shift 2 ;;
+    --first-output-timeout) first_output_s="$2"; shift 2 ;;
     --cpu) cpu="$2"; shift 2 ;;
     --ovmf) ovmf_given="$2"; shift 2 ;;
     --qemu-arg) qemu_extra+=("$2"); shift 2 ;;
@@ -68,7 +74,8 @@ stop_qemu() {
   qemu_pid=""
 }
 trap stop_qemu EXIT
-trap 'stop_qemu; exit 130' INT TERM
+trap 'stop_qemu; exit 130' INT
+trap 'stop_qemu; exit 143' TERM
 
 # Boots one scenario; prints the console and returns 0 only for a clean run.
 boot_scenario() {
@@ -88,17 +95,22 @@ boot_scenario() {
     "${qemu_extra[@]}" >"$dir/qemu.out" 2>&1 &
   qemu_pid=$!
 
-  local waited=0 timed_out=0
+  # Polled in steps of 0.1 s: a signal's trap runs between two of them.
+  local waited=0 timed_out=0 silent=0
   while kill -0 "$qemu_pid" 2>/dev/null; do
     if [ "$waited" -ge $((timeout_s * 10)) ]; then
       timed_out=1
+      break
+    fi
+    if [ "$waited" -ge $((first_output_s * 10)) ] && [ ! -s "$log" ]; then
+      silent=1
       break
     fi
     sleep 0.1
     waited=$((waited + 1))
   done
   local qemu_status=0
-  if [ "$timed_out" -eq 1 ]; then
+  if [ "$timed_out" -eq 1 ] || [ "$silent" -eq 1 ]; then
     stop_qemu
   else
     wait "$qemu_pid"
@@ -118,6 +130,11 @@ boot_scenario() {
     tail -n 40 "$dir/serial.log"
   fi
 
+  if [ "$silent" -eq 1 ]; then
+    echo "boot_test: FAIL: scenario $scenario: the harness printed nothing within ${first_output_s} s;" \
+      "$ovmf did not boot it" >&2
+    return 1
+  fi
   if [ "$timed_out" -eq 1 ]; then
     echo "boot_test: FAIL: scenario $scenario: no shutdown within ${timeout_s} s" >&2
     return 1

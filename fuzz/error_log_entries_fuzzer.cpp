@@ -10,9 +10,12 @@
 //  - the entry returned EFI_SUCCESS;
 //  - no driver static but RecordBuffer changed, and the caller's records
 //    are as they were;
-//  - at most one descriptor and one SEL record were written, each to the
-//    first logger of its type, from RecordBuffer, with Alert FALSE and the
-//    entry's DataSize; kinds without a record of a phase wrote none;
+//  - a descriptor and a SEL record were written exactly when the oracle
+//    (expected_records.h), working from the input bytes alone, says the
+//    phase's build succeeds and a logger of its type is recorded: once, to
+//    the first such logger, from RecordBuffer, with Alert FALSE and the
+//    entry's DataSize, carrying the bytes the oracle predicts, and
+//    RecordBuffer holds the predicted bytes afterwards;
 //  - the only hardware touched is PCI configuration through the ECAM window,
 //    the only writes the SMN index of a node's bus, no node device beyond
 //    the eighth is read; no pool is taken and no boot service is called but
@@ -20,12 +23,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/record_variant.h"
 #include "debug/debug_print.h"
 #include "error_log_protocol.h"
 #include "error_records.h"
+#include "fuzz/expected_records.h"
 #include "fuzz/fuzz_support.h"
 #include "mca_error_record.h"
 #include "sim/data_fabric_model.h"
@@ -73,21 +78,15 @@ EFI_STATUS MakeStatus(uint8_t selector, InputReader &in) {
   }
 }
 
-// Which records a kind may write in a variant: descriptor, SEL.
-struct Phases {
-  bool descriptor;
-  bool sel;
-};
-
-Phases PhasesOf(Entry entry, bool f17m3) {
+fuzz::ReportKind KindOf(Entry entry) {
   switch (entry) {
-    case EntryMca:
-    case EntryPcie: return {true, true};
-    case EntryOem40:
-    case EntryOem50: return {true, false};
-    case EntryMemTest: return {f17m3, f17m3};
-    case EntryOem60: return {true, f17m3};
-    default: return {false, false};
+    case EntryMca: return fuzz::ReportKind::Mca;
+    case EntryOem40: return fuzz::ReportKind::Oem40;
+    case EntryOem50: return fuzz::ReportKind::Oem50;
+    case EntryPcie: return fuzz::ReportKind::Pcie;
+    case EntryMemTest: return fuzz::ReportKind::MemTest;
+    case EntryOem60: return fuzz::ReportKind::Oem60;
+    default: return fuzz::ReportKind::Reserved;
   }
 }
 
@@ -276,8 +275,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     CheckHardwareAccesses(machine.Log(), name);
 
-    // The records written by this call.
-    const Phases phases = PhasesOf(call.entry, f17m3);
+    // The records written by this call, against the oracle's.
+    const fuzz::ExpectedReport expected = fuzz::ExpectReport(
+        {KindOf(call.entry), f17m3, call.record ? call.record->Data() : nullptr,
+         call.location ? call.location->Data() : nullptr, call.bankIndex, bufferBefore.Bytes});
     size_t descriptors = 0;
     size_t sels = 0;
     for (size_t i = 0; i < loggers.size(); ++i) {
@@ -292,18 +293,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           FUZZ_CHECK(&logger == descriptorLogger, "%s: descriptor not sent to the first logger of type 0", name);
           FUZZ_CHECK_EQ(write.dataSize, call.entry == EntryMca ? McaDescriptorSize : ShortDescriptorSize,
                         "descriptor DataSize");
+          const std::string wrong = expected.sentDescriptor.Mismatch(write.bytes.data(), write.bytes.size());
+          FUZZ_CHECK(wrong.empty(), "%s (%s): descriptor %s", name, f17m3 ? "F17M3" : "Default", wrong.c_str());
         } else {
           FUZZ_CHECK_EQ(write.logType, LogTypeIpmi, "LogType of a write");
           ++sels;
           FUZZ_CHECK(&logger == selLogger, "%s: SEL record not sent to the first logger of type 1", name);
           FUZZ_CHECK_EQ(write.dataSize, SelRecordDataSize, "SEL DataSize");
-          // The frame every SEL record carries: a system event record from
-          // system software, no timestamp, an assertion of a sensor-specific event.
-          constexpr uint8_t Frame[] = {0x02, 0, 0, 0, 0, 0x21, 0x00, 0x04};
-          FUZZ_CHECK(write.bytes.size() == sizeof(SelRecord) &&
-                         std::memcmp(write.bytes.data() + offsetof(SelRecord, RecordType), Frame, sizeof Frame) == 0 &&
-                         write.bytes[offsetof(SelRecord, EventDirType)] == 0x6F,
-                     "%s: SEL record without its fixed frame", name);
+          FUZZ_CHECK_EQ(write.bytes.size(), sizeof(SelRecord), "SEL bytes recorded");
+          const std::string wrong = expected.sentSel.Mismatch(write.bytes.data(), write.bytes.size());
+          FUZZ_CHECK(wrong.empty(), "%s (%s): SEL record %s", name, f17m3 ? "F17M3" : "Default", wrong.c_str());
         }
       }
     }
@@ -311,16 +310,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::fprintf(stderr, "%s (%s): %zu descriptor, %zu SEL writes, %zu hardware accesses\n", name,
                    f17m3 ? "F17M3" : "Default", descriptors, sels, machine.Log().size());
     }
-    FUZZ_CHECK(descriptors <= (phases.descriptor && descriptorLogger != nullptr ? 1u : 0u),
-               "%s: %zu descriptor writes", name, descriptors);
-    FUZZ_CHECK(sels <= (phases.sel && selLogger != nullptr ? 1u : 0u), "%s: %zu SEL writes", name, sels);
-    if (!call.record && call.entry != EntryOem40 && call.entry != EntryMca) {
-      FUZZ_CHECK(descriptors == 0 && sels == 0, "%s: a NULL record was written", name);
-    }
-    if (!phases.descriptor && !phases.sel) {
-      FUZZ_CHECK(std::memcmp(&bufferBefore, &RecordBuffer, sizeof bufferBefore) == 0,
-                 "%s: RecordBuffer changed without a builder", name);
-      FUZZ_CHECK(machine.Log().empty(), "%s: hardware touched without a builder", name);
+    FUZZ_CHECK(descriptors == (expected.descriptor && descriptorLogger != nullptr ? 1u : 0u),
+               "%s: %zu descriptor writes, the build %s", name, descriptors,
+               expected.descriptor ? "succeeds" : "fails");
+    FUZZ_CHECK(sels == (expected.sel && selLogger != nullptr ? 1u : 0u), "%s: %zu SEL writes, the build %s", name,
+               sels, expected.sel ? "succeeds" : "fails");
+    const std::string wrong = expected.after.Mismatch(RecordBuffer.Bytes, sizeof RecordBuffer.Bytes);
+    FUZZ_CHECK(wrong.empty(), "%s (%s): RecordBuffer after the call: %s", name, f17m3 ? "F17M3" : "Default",
+               wrong.c_str());
+    // Only the ECC classification of a machine check reads hardware.
+    if (call.entry != EntryMca) {
+      FUZZ_CHECK(machine.Log().empty(), "%s: hardware touched", name);
     }
   }
   return 0;

@@ -3,13 +3,13 @@
 #include "debug/debug_print.h"
 
 BOOLEAN ListLengthValid(const ListLink *Head) {
-  const ListLink *Link = Head;
-  UINTN Steps = 0;
-  do {
-    Link = Link->Next;
-    ++Steps;
-  } while (Link != Head && Steps < ListLengthLimit);
-  return Steps < ListLengthLimit;
+  BoundedListWalk Walk(Head);
+  for (const ListLink *Link = Head->Next; Link != Head; Link = Link->Next) {
+    if (!Walk.Admits(Link)) {
+      return FALSE;
+    }
+  }
+  return TRUE;
 }
 
 ListLink *ListInit(ListLink *Head) {

@@ -4,9 +4,8 @@
 // nothing and changes no outcome.
 #pragma once
 
+#include "handoff/bounded_list_walk.h"
 #include "heap_buffer_registry_protocol.h"
-
-inline constexpr UINTN ListLengthLimit = 1000000;
 
 // Makes Head an empty list (pointing to itself both ways) and returns it.
 ListLink *ListInit(ListLink *Head);
@@ -16,5 +15,6 @@ ListLink *ListFirst(const ListLink *Head);
 ListLink *ListNext(const ListLink *Head, const ListLink *Node);
 BOOLEAN ListAtEnd(const ListLink *Head, const ListLink *Node);
 
-// Following Next from Head gets back to Head in fewer than ListLengthLimit steps.
+// Following Next from Head gets back to Head in fewer than ListLengthLimit
+// steps. A NULL link or a ring that misses the head fails at once.
 BOOLEAN ListLengthValid(const ListLink *Head);

@@ -1,5 +1,7 @@
 #include "handoff/heap_buffer_lookup.h"
 
+#include "debug/debug_print.h"
+#include "handoff/bounded_list_walk.h"
 #include "handoff/heap_buffer_list.h"
 #include "handoff/heap_buffer_registry.h"
 
@@ -8,7 +10,14 @@ HeapBufferNode *FindHeapBufferNode(UINT32 Handle) {
   if (Head == nullptr) {
     return nullptr;
   }
+  // The list may be another driver's: a broken one ends the walk with the
+  // assertion print instead of a hang or a fault.
+  BoundedListWalk Walk(Head);
   for (ListLink *Link = ListFirst(Head); !ListAtEnd(Head, Link); Link = ListNext(Head, Link)) {
+    if (!Walk.Admits(Link)) {
+      AssertStatus(EFI_VOLUME_CORRUPTED);
+      return nullptr;
+    }
     // The link is the node's first member.
     auto *Node = reinterpret_cast<HeapBufferNode *>(Link);
     if (Node->Header.Handle == Handle && Node->Header.Signature == HeapBufferSignature) {

@@ -18,7 +18,10 @@ inline constexpr UINT32 HeapBufferFound = 0;
 inline constexpr UINT32 HeapBufferMissing = 2;
 
 // The first node, in insertion order, with the handle and the signature;
-// NULL when there is none or no registry has been set up.
+// NULL when there is none or no registry has been set up. A walk that meets
+// a NULL link, a ring that misses the head or more than ListLengthLimit
+// links before the node gives up: the assertion print of
+// EFI_VOLUME_CORRUPTED, then NULL.
 HeapBufferNode *FindHeapBufferNode(UINT32 Handle);
 
 // HeapBufferFound with Buffer and Size of the payload, or HeapBufferMissing

@@ -50,6 +50,7 @@ inline constexpr EFI_STATUS EFI_BUFFER_TOO_SMALL = EfiErrorBit | 5;
 inline constexpr EFI_STATUS EFI_NOT_READY = EfiErrorBit | 6;
 inline constexpr EFI_STATUS EFI_DEVICE_ERROR = EfiErrorBit | 7;
 inline constexpr EFI_STATUS EFI_OUT_OF_RESOURCES = EfiErrorBit | 9;
+inline constexpr EFI_STATUS EFI_VOLUME_CORRUPTED = EfiErrorBit | 10;
 inline constexpr EFI_STATUS EFI_NOT_FOUND = EfiErrorBit | 14;
 inline constexpr EFI_STATUS EFI_ACCESS_DENIED = EfiErrorBit | 15;
 inline constexpr EFI_STATUS EFI_TIMEOUT = EfiErrorBit | 18;

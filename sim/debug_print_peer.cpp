@@ -31,6 +31,7 @@ std::string StatusName(EFI_STATUS Status) {
     case EFI_NOT_READY: return "Not Ready";
     case EFI_DEVICE_ERROR: return "Device Error";
     case EFI_OUT_OF_RESOURCES: return "Out of Resources";
+    case EFI_VOLUME_CORRUPTED: return "Volume Corrupt";
     case EFI_NOT_FOUND: return "Not Found";
     case EFI_ACCESS_DENIED: return "Access Denied";
     case EFI_TIMEOUT: return "Time out";

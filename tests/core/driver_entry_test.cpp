@@ -7,6 +7,7 @@
 #include "efi_guid.h"
 #include "error_log_protocol.h"
 #include "sim/debug_print_peer.h"
+#include "sim/hob_list_builder.h"
 #include "sim/platform.h"
 
 namespace {
@@ -63,21 +64,23 @@ INSTANTIATE_TEST_SUITE_P(Revisions, RevisionCheckTest,
                                            RevisionCase{0x80000000, 0x80000000, true},
                                            RevisionCase{1, 0, false}));
 
-TEST_F(DriverEntryTest, TheImageEntryChecksNothingAndSucceeds) {
-  firmware.SystemTable()->Hdr.Revision = 0;
-  EXPECT_EQ(sim::LoadDriver(), EFI_SUCCESS);
-}
-
-TEST_F(DriverEntryTest, StartupFillsBothPointerSetsFromTheEntryArguments) {
-  ASSERT_EQ(sim::LoadDriver(), EFI_SUCCESS);
-  EXPECT_EQ(ImageHandleGlobal, firmware.ImageHandle());
-  EXPECT_EQ(SystemTableGlobal, firmware.SystemTable());
-  EXPECT_EQ(BootServicesGlobal, firmware.BootServices());
-  EXPECT_EQ(RuntimeServicesGlobal, firmware.RuntimeServices());
-  EXPECT_EQ(DriverImageHandle, firmware.ImageHandle());
-  EXPECT_EQ(DriverSystemTable, firmware.SystemTable());
-  EXPECT_EQ(DriverBootServices, firmware.BootServices());
-  EXPECT_EQ(DriverRuntimeServices, firmware.RuntimeServices());
+// The image entry as built checks no revision: whatever the system table
+// says, it starts the driver up and fills both pointer sets.
+TEST_F(DriverEntryTest, TheImageEntryStartsUpWhateverTheRevision) {
+  for (UINT32 revision : {0u, 1u, 0xFFFFFFFFu}) {
+    sim::ResetPlatform();
+    firmware.SystemTable()->Hdr.Revision = revision;
+    ASSERT_EQ(sim::LoadDriver(), EFI_SUCCESS) << revision;
+    EXPECT_EQ(ImageHandleGlobal, firmware.ImageHandle()) << revision;
+    EXPECT_EQ(SystemTableGlobal, firmware.SystemTable()) << revision;
+    EXPECT_EQ(BootServicesGlobal, firmware.BootServices()) << revision;
+    EXPECT_EQ(RuntimeServicesGlobal, firmware.RuntimeServices()) << revision;
+    EXPECT_EQ(DriverImageHandle, firmware.ImageHandle()) << revision;
+    EXPECT_EQ(DriverSystemTable, firmware.SystemTable()) << revision;
+    EXPECT_EQ(DriverBootServices, firmware.BootServices()) << revision;
+    EXPECT_EQ(DriverRuntimeServices, firmware.RuntimeServices()) << revision;
+    EXPECT_EQ(firmware.HandlesWith(ErrorLogProtocolGuid).size(), 1u) << revision;
+  }
 }
 
 TEST_F(DriverEntryTest, SaveDriverServicesFillsTheSetOnce) {
@@ -114,6 +117,30 @@ TEST_F(DriverEntryTest, UnloadSupportRegistersDriverUnload) {
   ASSERT_EQ(Enter(0, TRUE), EFI_SUCCESS);
   EXPECT_EQ(firmware.LoadedImage()->Unload, &DriverUnload);
   EXPECT_EQ(DriverUnload(firmware.ImageHandle()), EFI_SUCCESS);
+}
+
+// A firmware may answer the lookup with success and no interface: there is
+// nothing to register with, nothing to report, and start-up goes on.
+TEST_F(DriverEntryTest, LoadedImageFoundWithoutAnInterfaceIsLeftAlone) {
+  sim::DebugPrintPeer peer;
+  peer.Install();
+  // A HOB list, so that the start-up steps report nothing either.
+  sim::HobListBuilder hobs;
+  firmware.AddConfigurationTable(HobListGuid, hobs.Finish());
+  firmware.Uninstall(firmware.ImageHandle(), LoadedImageProtocolGuid);
+  ASSERT_EQ(firmware.Install(LoadedImageProtocolGuid, nullptr, firmware.ImageHandle()), firmware.ImageHandle());
+  ASSERT_EQ(Enter(0, TRUE), EFI_SUCCESS);
+  size_t lookups = 0;
+  for (const auto &call : firmware.Calls()) {
+    if (call.service == Service::HandleProtocol && sim::operator==(call.guid, LoadedImageProtocolGuid)) {
+      EXPECT_EQ(call.status, EFI_SUCCESS);
+      ++lookups;
+    }
+  }
+  EXPECT_EQ(lookups, 1u);
+  EXPECT_TRUE(peer.messages.empty());
+  EXPECT_EQ(firmware.LoadedImage()->Unload, nullptr);
+  EXPECT_EQ(firmware.HandlesWith(ErrorLogProtocolGuid).size(), 1u);
 }
 
 TEST_F(DriverEntryTest, FailedLoadedImageLookupIsAssertedAndLeavesNoUnload) {

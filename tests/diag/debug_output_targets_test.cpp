@@ -79,13 +79,6 @@ TEST_F(DebugTargetsTest, SupportAtStartUpIsFalseDebuggerTestFalseTrue) {
   EXPECT_EQ(machine.Log().size(), 1u);
 }
 
-TEST_F(DebugTargetsTest, InitialisationOfTheOtherTargetsTouchesNothing) {
-  FramedPortTarget.Initialize();
-  SerialDirectTarget.Initialize();
-  UartTarget.Initialize();
-  EXPECT_TRUE(machine.Log().empty());
-}
-
 TEST_F(DebugTargetsTest, OtherTargetsWorkWithoutAFilter) {
   for (const DebugOutputTarget *target : {&FramedPortTarget, &SerialDirectTarget, &UartTarget}) {
     UINT64 filter = 0xABCD;

@@ -144,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
     StartUpStates, ArmingTest,
     ::testing::Values(
         // No debugger: the port test runs in the support scan and in the
-        // initialisation loop; nothing is written.
+        // initialisation loop; the UART, always supported, is initialised
+        // without an access; nothing is written.
         ArmingCase{"NoDebugger", 0, 0, 0x400, 0, {Reg(Op::Dr2Read, 0), Reg(Op::Dr2Read, 0)}},
         ArmingCase{"AlreadyArmed",
                    0x99CC,

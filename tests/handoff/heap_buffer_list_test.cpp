@@ -1,5 +1,6 @@
 // The registry's circular list: insertion order, both link directions, and
-// the length check that bounds its walk without changing any result.
+// the length check that bounds its walk without changing any result, also on
+// a list broken by a NULL link or a ring that misses the head.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -65,6 +66,39 @@ TEST(HeapBufferListTest, RingThatMissesTheHeadFailsTheCheckAndChangesNoResult) {
   EXPECT_EQ(ListNext(&head, &b), &a);
   EXPECT_FALSE(ListAtEnd(&head, &b));
   EXPECT_TRUE(ListAtEnd(&head, &head));
+}
+
+// Lists another driver may hand over broken: a chain of nodes from the head
+// whose last link is NULL or goes back to an earlier node instead of the
+// head. Each fails the check without reading through the NULL link; closed
+// at the head, the same chain passes.
+TEST(HeapBufferListTest, BrokenListsFailTheCheck) {
+  constexpr long Null = -1;
+  struct Case {
+    const char *name;
+    size_t nodes;
+    long lastNext;  // index of the node the last one links to, or Null
+  };
+  const Case cases[] = {
+      {"NullFirstLink", 0, Null},
+      {"EndsInNull", 3, Null},
+      {"NodeLinksToItself", 2, 1},
+      {"RingThroughTheFirstNode", 3, 0},
+      {"RingBehindTheFirstNode", 4, 1},
+      {"LongTailBeforeALongRing", 3000, 1000},
+  };
+  for (const Case &c : cases) {
+    std::vector<ListLink> links(c.nodes + 1);
+    ListLink &head = links[c.nodes];
+    head.Next = c.nodes > 0 ? &links[0] : nullptr;
+    for (size_t i = 0; i + 1 < c.nodes; ++i) links[i].Next = &links[i + 1];
+    if (c.nodes > 0) {
+      links[c.nodes - 1].Next = c.lastNext == Null ? nullptr : &links[static_cast<size_t>(c.lastNext)];
+    }
+    EXPECT_FALSE(ListLengthValid(&head)) << c.name;
+    (c.nodes > 0 ? links[c.nodes - 1].Next : head.Next) = &head;
+    EXPECT_TRUE(ListLengthValid(&head)) << c.name;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "debug/debug_print.h"
 #include "platform/error_stop.h"
 #include "handoff/heap_buffer_list.h"
 #include "handoff/heap_buffer_lookup.h"
@@ -299,6 +300,67 @@ TEST_F(HeapRegistryTest, LookupSkipsANodeWithTheHandleButNotTheSignature) {
   firmware.Install(HeapBufferRegistryProtocolGuid, &foreign.interface);
   ASSERT_EQ(InitHeapBufferRegistry(nullptr, nullptr), EFI_SUCCESS);
   EXPECT_EQ(FindHeapBufferNode(0x40), &signedNode.node);
+}
+
+// A joined list broken behind its nodes 0x10, 0x20, 0x30: the lookup finds
+// a node it reaches before the break, and gives up on any other handle with
+// the assertion print and "not found", leaving the list as it was.
+struct BrokenListCase {
+  const char *name;
+  long lastNext;  // where node 0x30 links: the index of a node, or -1 for NULL
+};
+
+class HeapBrokenListTest : public HeapRegistryTest, public ::testing::WithParamInterface<BrokenListCase> {};
+
+TEST_P(HeapBrokenListTest, LookupGivesUpWithTheAssertionPrint) {
+  sim::DebugPrintPeer peer;
+  peer.Install();
+  ForeignRegistry foreign;
+  for (uint32_t handle : {0x10u, 0x20u, 0x30u}) foreign.Append(HeapBufferSignature, handle, 0x5A);
+  ListLink &last = foreign.nodes.back()->node.Link;
+  last.Next = GetParam().lastNext < 0 ? nullptr : &foreign.nodes[static_cast<size_t>(GetParam().lastNext)]->node.Link;
+  firmware.Install(HeapBufferRegistryProtocolGuid, &foreign.interface);
+  ASSERT_EQ(InitHeapBufferRegistry(nullptr, nullptr), EFI_SUCCESS);
+  std::vector<ListLink> linksBefore;
+  for (const auto &node : foreign.nodes) linksBefore.push_back(node->node.Link);
+
+  for (size_t i = 0; i < foreign.nodes.size(); ++i) {
+    EXPECT_EQ(FindHeapBufferNode(0x10 * static_cast<UINT32>(i + 1)), &foreign.nodes[i]->node) << i;
+  }
+  EXPECT_TRUE(peer.messages.empty());
+
+  int something = 0;
+  HeapBufferQuery query{0xA014, 0x1234, &something};
+  EXPECT_EQ(LocateHeapBuffer(&query), HeapBufferMissing);
+  EXPECT_EQ(query.Buffer, nullptr);
+  EXPECT_EQ(query.Size, 0u);
+  ASSERT_EQ(peer.messages.size(), 1u);
+  EXPECT_EQ(peer.messages[0].level, DebugLevelError);
+  EXPECT_EQ(peer.messages[0].format, "\nASSERT_EFI_ERROR (Status = %r)\n");
+  EXPECT_EQ(peer.messages[0].arguments, (std::vector<uint64_t>{EFI_VOLUME_CORRUPTED}));
+
+  for (size_t i = 0; i < foreign.nodes.size(); ++i) {
+    EXPECT_EQ(foreign.nodes[i]->node.Link.Next, linksBefore[i].Next) << i;
+    EXPECT_EQ(foreign.nodes[i]->node.Link.Prev, linksBefore[i].Prev) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HeapBrokenListTest,
+                         ::testing::Values(BrokenListCase{"EndsInANullLink", -1},
+                                           BrokenListCase{"RingThatMissesTheHead", 0},
+                                           BrokenListCase{"RingBehindTheFirstNode", 1},
+                                           BrokenListCase{"LastNodeLinksToItself", 2}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HeapRegistryTest, LookupGivesUpOnAJoinedHeadWithANullLink) {
+  sim::DebugPrintPeer peer;
+  peer.Install();
+  HeapRegistryInterface broken{HeapRegistryVersion, {nullptr, nullptr}};
+  firmware.Install(HeapBufferRegistryProtocolGuid, &broken);
+  ASSERT_EQ(InitHeapBufferRegistry(nullptr, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(FindHeapBufferNode(0xA014), nullptr);
+  ASSERT_EQ(peer.messages.size(), 1u);
+  EXPECT_EQ(peer.messages[0].arguments, (std::vector<uint64_t>{EFI_VOLUME_CORRUPTED}));
 }
 
 // --- failures --------------------------------------------------------------

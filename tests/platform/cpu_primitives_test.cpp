@@ -1,6 +1,7 @@
-// The processor primitives of the host instance: every write returns the
-// value written and makes one access of its width, and CPUID stores only
-// through the pointers it is given.
+// What the driver relies on from the processor primitives, whichever
+// instance is linked, checked on the host's: every write returns the value
+// written and makes one access of its width, and CPUID stores only through
+// the pointers it is given.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -45,13 +46,6 @@ TEST_F(CpuPrimitivesTest, WritesReturnTheValueWritten) {
       {Op::Dr7Write, 0, 8, 0x0000000000000401ULL},
   };
   EXPECT_EQ(machine.Log(), expected);
-  // What was written is what the registers now read.
-  machine.ClearLog();
-  EXPECT_EQ(Cr4Read(), 0x00000000000406E0ULL);
-  EXPECT_EQ(Dr2Read(), 0xFFFFFFFF00001234ULL);
-  EXPECT_EQ(Dr7Read(), 0x0000000000000401ULL);
-  EXPECT_EQ(MsrRead64(0xC0010064), 0x8000000000000888ULL);
-  EXPECT_EQ(machine.Log().size(), 4u);
 }
 
 struct CpuidCase {

@@ -68,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         // a NUL byte is no JSON text, and what follows it is still part of the line
         BadLineCase{"NulThenText", "default", std::string(R"({"kind":"pcie"})") + '\0' + "x"},
         BadLineCase{"NulAtEnd", "f17m3", std::string(R"({"kind":"oem40"})") + '\0'},
+        // a key given twice, whatever the values
+        BadLineCase{"KindTwice", "default", R"({"kind":"pcie","kind":"oem40"})"},
+        BadLineCase{"FieldTwiceSameValue", "default", R"({"kind":"pcie","bus":1,"bus":1})"},
+        BadLineCase{"BankFieldTwice", "f17m3", R"({"kind":"mca","banks":[{"status":1,"status":2}]})"},
         // kind
         BadLineCase{"NoKind", "default", "{}"},
         BadLineCase{"KindNumber", "default", R"({"kind":5})"},
@@ -136,6 +140,43 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"MoreBanksThanBankCount", "f17m3", R"({"kind":"mca","bank_count":1,"banks":[{},{}]})"},
         BadLineCase{"BanksGivenWithBankCountZero", "f17m3", R"({"kind":"mca","banks":[{}],"bank_count":0})"}),
     [](const ::testing::TestParamInfo<BadLineCase> &info) { return std::string(info.param.name); });
+
+// What makes a line ambiguous or not JSON is named: the key given twice and
+// where, or the byte column (from 1) of the fault.
+TEST(BadLineReason, NamesTheKeyOrTheByteColumn) {
+  struct Row {
+    std::string line;
+    std::string reason;  // the whole reason, or its start up to the parser's own words
+  };
+  const Row rows[] = {
+      {R"({"kind":"pcie","kind":"oem40"})", R"(duplicated key "kind")"},
+      {R"({"kind":"oem60","flags":4,"severity":0,"flags":4})", R"(duplicated key "flags")"},
+      {R"({"kind":"mca","banks":[{"status":1},{"addr":1,"status":1,"addr":2}]})",
+       R"(duplicated key "addr" in "banks"[1])"},
+      {R"({"kind":"mca","location":{"socket":1,"channel":0,"socket":1}})", R"(duplicated key "socket" in "location")"},
+      {R"({"kind":"pcie","bus":1e400})", R"(number out of range at byte column 22: "1e400")"},
+      {R"({"kind":"pcie","severity":-1e400,"bus":1})", R"(number out of range at byte column 27: "-1e400")"},
+      {std::string(R"({"kind":"pcie","x":")") + "\xff\xfe\"}", "not valid JSON at byte column 21: "},
+      {R"({"kind":"pcie"} x)", "not valid JSON at byte column 17: "},
+      {R"({"kind":"pcie",})", "not valid JSON at byte column 16: "},
+      {R"({"kind":"pcie")", "not valid JSON at the end of the line: "},
+      {std::string(R"({"kind":"oem40"})") + '\0', "not valid JSON at byte column 17: a NUL byte"},
+  };
+  std::string input;
+  for (const Row &row : rows) input += row.line + "\n";
+  const auto result = RunElogsim({"--format", "json"}, input);
+  EXPECT_EQ(result.exitStatus, 1);
+  const auto err = Lines(result.err);
+  ASSERT_EQ(err.size(), std::size(rows)) << result.err;
+  for (size_t i = 0; i < err.size(); ++i) {
+    const std::string prefix = "elogsim: line " + std::to_string(i + 1) + ": " + rows[i].reason;
+    if (rows[i].reason.back() == ' ') {
+      EXPECT_EQ(err[i].substr(0, prefix.size()), prefix) << err[i];
+    } else {
+      EXPECT_EQ(err[i], prefix);
+    }
+  }
+}
 
 // The limits themselves are good input.
 TEST(GoodInput, BankLimitsOfEachLayout) {

@@ -52,6 +52,8 @@ struct F17M3Record {
     }
   }
   const McaErrorRecord *get() const { return reinterpret_cast<const McaErrorRecord *>(bytes); }
+  // Leaves the banks from Count on in place, behind the end the record claims.
+  void SetBankCount(UINT8 count) { reinterpret_cast<McaErrorRecord *>(bytes)->BankCount = count; }
 };
 
 // A record in the VariantDefault layout: Socket 1, Die 1, these entries from 0.
@@ -119,7 +121,9 @@ TEST_F(LogMcaErrorTest, FailedDescriptorStillLetsTheSelRecordOut) {
 
 TEST_F(LogMcaErrorTest, BankIndexReachesBothVariantF17M3Builders) {
   Load(F);
-  const F17M3Record record({CoreL2Uncorrected, UmcExt4});
+  // A third bank that both builders would encode lies behind BankCount 2.
+  F17M3Record record({CoreL2Uncorrected, UmcExt4, UmcDramEcc});
+  record.SetBankCount(2);
   const McaLocation location = Location(1, 2);
 
   EXPECT_EQ(Protocol().LogMcaError(record.get(), &dimm, &location, 1), EFI_SUCCESS);
@@ -133,10 +137,17 @@ TEST_F(LogMcaErrorTest, BankIndexReachesBothVariantF17M3Builders) {
   ASSERT_EQ(ipmi->writes.size(), 2u);
   ExpectSelWrite(ipmi->writes[1], SelBytes(0x90, 0x10, 0xC0, 0xA2, 0x12, 0x82));
 
-  // An index past BankCount: both builders refuse, nothing is written.
+  // BankCount and past it: both builders refuse, nothing is written.
+  for (UINT8 index : {UINT8{2}, UINT8{3}, UINT8{0xFF}}) {
+    EXPECT_EQ(Protocol().LogMcaError(record.get(), &dimm, &location, index), EFI_SUCCESS);
+    EXPECT_EQ(smbios->writes.size(), 1u) << unsigned(index);
+    EXPECT_EQ(ipmi->writes.size(), 2u) << unsigned(index);
+  }
+  // The same bank inside the count is logged.
+  record.SetBankCount(3);
   EXPECT_EQ(Protocol().LogMcaError(record.get(), &dimm, &location, 2), EFI_SUCCESS);
-  EXPECT_EQ(smbios->writes.size(), 1u);
-  EXPECT_EQ(ipmi->writes.size(), 2u);
+  EXPECT_EQ(smbios->writes.size(), 2u);
+  EXPECT_EQ(ipmi->writes.size(), 3u);
 }
 
 TEST_F(LogMcaErrorTest, DimmSelectorAndLocationReachTheVariantF17M3SelBuilder) {

@@ -9,22 +9,17 @@
 
 namespace {
 
+// Over any earlier contents: a byte of the frame that were ORed or masked
+// into the old value instead of assigned shows under one fill or the other.
 TEST(SelRecordFrameTest, WritesOnlyTheFixedFields) {
-  RecordBufferStorage storage;
-  std::memset(storage.Bytes, 0xFF, sizeof storage.Bytes);
-  EXPECT_EQ(InitSelRecordFrame(&storage.Sel), EFI_SUCCESS);
-  const std::vector<uint8_t> expected = {0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 0x00, 0x21,
-                                         0x00, 0x04, 0xFF, 0xFF, 0x6F, 0xA0, 0xFF, 0xFF};
-  EXPECT_EQ(std::vector<uint8_t>(storage.Bytes, storage.Bytes + 16), expected);
-}
-
-TEST(SelRecordFrameTest, EventData1IsAssignedNotOred) {
-  RecordBufferStorage storage;
-  std::memset(storage.Bytes, 0x5F, sizeof storage.Bytes);
-  EXPECT_EQ(InitSelRecordFrame(&storage.Sel), EFI_SUCCESS);
-  EXPECT_EQ(storage.Bytes[13], 0xA0);
-  EXPECT_EQ(storage.Bytes[12], 0x6F);
-  EXPECT_EQ(storage.Bytes[11], 0x5F);
+  for (uint8_t fill : {uint8_t{0xFF}, uint8_t{0x5F}}) {
+    RecordBufferStorage storage;
+    std::memset(storage.Bytes, fill, sizeof storage.Bytes);
+    EXPECT_EQ(InitSelRecordFrame(&storage.Sel), EFI_SUCCESS);
+    const std::vector<uint8_t> expected = {fill, fill, 0x02, 0x00, 0x00, 0x00, 0x00, 0x21,
+                                           0x00, 0x04, fill, fill, 0x6F, 0xA0, fill, fill};
+    EXPECT_EQ(std::vector<uint8_t>(storage.Bytes, storage.Bytes + 16), expected) << unsigned(fill);
+  }
 }
 
 TEST(SelRecordFrameTest, NullRecordIsRefused) { EXPECT_EQ(InitSelRecordFrame(nullptr), EFI_INVALID_PARAMETER); }

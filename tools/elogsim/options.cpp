@@ -182,11 +182,13 @@ Examples, one per kind:
   {"kind":"oem50","error_word":"0x00FC0000"}
   {"kind":"oem60","severity":1,"flags":4,"error_id":"0x33"}
 
-A line that is not a report (not a JSON object, unknown kind or field, a value
-that is not an integer or does not fit its field, too many banks) is reported
-as "elogsim: line N: REASON" on standard error and in the output, and is not
+A line that is not a report (not a JSON object, a key given twice in one
+object, unknown kind or field, a value that is not an integer or does not fit
+its field, too many banks, more than 1048576 bytes) is reported as
+"elogsim: line N: REASON" on standard error and in the output, and is not
 passed to the driver. Exit status: 0 when every line was processed, 1 when a
-line was bad, 2 for a bad command line or a FILE that cannot be read.
+line was bad, 2 for a bad command line, an input that cannot be read, or
+output that cannot be written ("elogsim: write error: REASON").
 )";
 }
 

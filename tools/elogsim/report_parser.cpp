@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/elogsim/json_line.h"
 #include "tools/elogsim/number_text.h"
 
 namespace elogsim {
@@ -74,7 +75,7 @@ constexpr LocationField LocationFields[] = {
 constexpr size_t MaxBanksDefault = 23;
 constexpr size_t MaxBanksF17M3 = 255;
 
-std::string Quoted(std::string_view text) { return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string Quoted(std::string_view text) { return QuotedExcerpt(text); }
 
 // Reads a numeric value of the given width; returns the reason when it is not one.
 std::string ReadNumber(const Json &value, unsigned bits, std::string_view where, uint64_t &out) {
@@ -93,7 +94,7 @@ std::string ReadNumber(const Json &value, unsigned bits, std::string_view where,
       case NumberTextResult::NotANumber:
         return prefix + Quoted(text) + " is not a decimal or 0x-hex number";
       case NumberTextResult::TooLarge:
-        return prefix + text + " does not fit in " + std::to_string(bits) + " bits";
+        return prefix + Quoted(text) + " does not fit in " + std::to_string(bits) + " bits";
     }
   } else if (value.is_number_float()) {
     return prefix + "not an integer (a fraction, an exponent or more than 64 bits)";
@@ -205,17 +206,12 @@ bool IsSkippedLine(std::string_view line) {
 
 ParsedReport ParseReportLine(std::string_view line, Variant variant) {
   ParsedReport result;
-  // The JSON reader takes a NUL byte for the end of its input and would accept
-  // a line whose first part alone is an object. No JSON text holds a raw NUL.
-  if (line.find('\0') != std::string_view::npos) {
-    result.error = "not a JSON object (a NUL byte in the line)";
+  JsonLine parsed = ParseJsonLine(line);
+  if (!parsed.error.empty()) {
+    result.error = parsed.error;
     return result;
   }
-  const Json object = Json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (object.is_discarded()) {
-    result.error = "not a JSON object (not valid JSON)";
-    return result;
-  }
+  const Json &object = parsed.value;
   if (!object.is_object()) {
     result.error = std::string("not a JSON object (a ") + object.type_name() + ")";
     return result;

@@ -1,0 +1,204 @@
+// elogsim's standard streams: output that cannot be written is an error with
+// its reason (exit status 2, nothing further processed), a reader that goes
+// away ends the run, an input that cannot be read is refused however it is
+// given, and a line longer than the bound is a bad line that the run skips.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "program_runner.h"
+#include "tools/elogsim/json_line.h"
+#include "tools/elogsim/line_reader.h"
+
+namespace {
+
+using elogsim_test::Lines;
+using elogsim_test::RunElogsim;
+using elogsim_test::RunElogsimIntoClosedPipe;
+using elogsim_test::RunElogsimWith;
+using elogsim_test::Stream;
+using elogsim_test::Streams;
+using elogsim_test::TemporaryFile;
+using How = Stream::How;
+
+const std::string Oem40 = R"({"kind":"oem40"})";
+const std::string Oem40Out = R"({"line":1,"kind":"oem40","smbios":"090400","sel":null})";
+
+// --- output ------------------------------------------------------------------
+
+struct OutputFailure {
+  const char *name;
+  Stream out;
+  std::vector<std::string> args;
+  std::string input;
+  std::string reason;
+  std::string before = "";  // what standard error shows before the failure
+};
+
+void PrintTo(const OutputFailure &c, std::ostream *os) { *os << c.name; }
+
+class OutputFailureTest : public ::testing::TestWithParam<OutputFailure> {};
+
+// The first failed write ends the run: a bad line after it is never reached,
+// so its message does not appear.
+TEST_P(OutputFailureTest, IsReportedWithItsReasonAndEndsTheRun) {
+  const OutputFailure &c = GetParam();
+  const auto result = RunElogsimWith(c.args, Streams{c.input, {}, c.out});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err, c.before + "elogsim: write error: " + c.reason + "\n");
+}
+
+const std::string GoodThenBad = Oem40 + "\n" + R"({"kind":"nope"})" + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, OutputFailureTest,
+    ::testing::Values(
+        OutputFailure{"FullDevice", {How::Path, "/dev/full"}, {}, GoodThenBad, "No space left on device"},
+        OutputFailure{"FullDeviceJson", {How::Path, "/dev/full"}, {"--format", "json"}, GoodThenBad,
+                      "No space left on device"},
+        OutputFailure{"FullDeviceBadLineFirst", {How::Path, "/dev/full"}, {"--format", "json"},
+                      R"({"kind":"nope"})" "\n" + Oem40 + "\n", "No space left on device",
+                      "elogsim: line 1: unknown kind \"nope\"\n"},
+        OutputFailure{"Closed", {How::Closed, ""}, {}, GoodThenBad, "Bad file descriptor"},
+        // Not even a byte to write: the close finds the output missing.
+        OutputFailure{"ClosedWithoutOutput", {How::Closed, ""}, {}, "# nothing\n", "Bad file descriptor"},
+        OutputFailure{"ClosedAndAFileTakesItsNumber", {How::Closed, ""}, {TemporaryFile("# nothing\n")}, "",
+                      "Bad file descriptor"},
+        OutputFailure{"OpenForReading", {How::WrongDirection, ""}, {}, GoodThenBad, "Bad file descriptor"},
+        OutputFailure{"Help", {How::Path, "/dev/full"}, {"--help"}, "", "No space left on device"},
+        OutputFailure{"HelpClosed", {How::Closed, ""}, {"--help"}, "", "Bad file descriptor"}),
+    [](const ::testing::TestParamInfo<OutputFailure> &info) { return std::string(info.param.name); });
+
+// Enough reports to fill the pipe after its reader has gone.
+std::string ManyReports() {
+  std::string input;
+  for (int i = 0; i < 4000; ++i) input += Oem40 + "\n";
+  return input;
+}
+
+TEST(OutputPipe, AReaderThatGoesAwayEndsTheRun) {
+  const auto killed = RunElogsimIntoClosedPipe({"--format", "json"}, ManyReports(), false);
+  EXPECT_EQ(killed.out, Oem40Out);
+  EXPECT_EQ(killed.termSignal, SIGPIPE);
+  EXPECT_EQ(killed.err, "");
+
+  // With SIGPIPE ignored the failed write says so.
+  const auto reported = RunElogsimIntoClosedPipe({"--format", "json"}, ManyReports(), true);
+  EXPECT_EQ(reported.out, Oem40Out);
+  EXPECT_EQ(reported.termSignal, 0);
+  EXPECT_EQ(reported.exitStatus, 2);
+  EXPECT_EQ(reported.err, "elogsim: write error: Broken pipe\n");
+}
+
+// --- input -------------------------------------------------------------------
+
+struct UnreadableInput {
+  const char *name;
+  Stream in;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+void PrintTo(const UnreadableInput &c, std::ostream *os) { *os << c.name; }
+
+class UnreadableInputTest : public ::testing::TestWithParam<UnreadableInput> {};
+
+TEST_P(UnreadableInputTest, IsRefusedWithItsReason) {
+  const UnreadableInput &c = GetParam();
+  const auto result = RunElogsimWith(c.args, Streams{Oem40 + "\n", c.in, {}});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "elogsim: " + c.message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, UnreadableInputTest,
+    ::testing::Values(
+        UnreadableInput{"DirectoryOnStandardInput", {How::Path, "/"}, {}, "cannot read standard input: Is a directory"},
+        UnreadableInput{"DirectoryAsDash", {How::Path, "/"}, {"-"}, "cannot read standard input: Is a directory"},
+        UnreadableInput{"DirectoryAsFile", {}, {"/"}, "cannot read /: Is a directory"},
+        UnreadableInput{"ClosedStandardInput", {How::Closed, ""}, {}, "cannot read standard input: Bad file descriptor"},
+        UnreadableInput{"StandardInputOpenForWriting", {How::WrongDirection, ""}, {},
+                        "cannot read standard input: Bad file descriptor"},
+        UnreadableInput{"MissingFile", {}, {"/nonexistent/elogsim.jsonl"},
+                        "cannot read /nonexistent/elogsim.jsonl: No such file or directory"}),
+    [](const ::testing::TestParamInfo<UnreadableInput> &info) { return std::string(info.param.name); });
+
+// A closed standard input does not matter when FILE is given.
+TEST(Input, FileWithStandardInputClosed) {
+  const std::string path = TemporaryFile(Oem40 + "\n");
+  const auto result = RunElogsimWith({"--format", "json", path}, Streams{"", {How::Closed, ""}, {}});
+  std::remove(path.c_str());
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, Oem40Out + "\n");
+}
+
+// --- the line bound --------------------------------------------------------------
+
+// A report padded with blanks to exactly the given length.
+std::string PaddedReport(size_t length) {
+  std::string line = Oem40;
+  line.insert(1, length - line.size(), ' ');
+  return line;
+}
+
+TEST(LineBound, TheLongestLineIsAReportOneByteMoreIsSkipped) {
+  const std::string input = PaddedReport(elogsim::MaxLineBytes) + "\n" + PaddedReport(elogsim::MaxLineBytes + 1) +
+                            "\n" + Oem40 + "\n" + PaddedReport(elogsim::MaxLineBytes + 1);
+  const auto result = RunElogsim({"--format", "json"}, input);
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string reason = "line longer than 1048576 bytes";
+  EXPECT_EQ(Lines(result.out), (std::vector<std::string>{
+                                   Oem40Out,
+                                   R"({"line":2,"error":")" + reason + R"("})",
+                                   R"({"line":3,"kind":"oem40","smbios":"090400","sel":null})",
+                                   R"({"line":4,"error":")" + reason + R"("})",
+                               }));
+  EXPECT_EQ(result.err, "elogsim: line 2: " + reason + "\nelogsim: line 4: " + reason + "\n");
+}
+
+// A long bad value is quoted by its first bytes only, in both messages.
+TEST(LineBound, ABadValueIsQuotedByAnExcerpt) {
+  const std::string digits(500000, '7');
+  const std::string key(300, 'k');
+  const auto result = RunElogsim({"--format", "json"}, R"({"kind":"oem50","error_word":")" + digits + "\"}\n" +
+                                                           R"({"kind":"oem50",")" + key + "\":1}\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string excerpt(elogsim::MaxExcerptBytes, '7');
+  const std::string keyExcerpt(elogsim::MaxExcerptBytes, 'k');
+  EXPECT_EQ(result.err, "elogsim: line 1: field \"error_word\": \"" + excerpt + "\"... does not fit in 32 bits\n"
+                        "elogsim: line 2: unknown field \"" + keyExcerpt + "\"... for kind \"oem50\"\n");
+  EXPECT_LT(result.out.size(), 300u);
+}
+
+// The line reader itself, over a buffer smaller than a line: the bound holds
+// across refills, and a skipped line leaves the next one whole.
+TEST(LineBound, ReaderKeepsNoMoreThanTheBoundAcrossRefills) {
+  const std::string path = TemporaryFile("abcdefgh\nabcdefghi\nxy\n\nabcdefghijklmnop");
+  const int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  elogsim::LineReader reader(fd, 8, 3);
+  using Result = elogsim::LineReader::Result;
+  std::vector<std::pair<Result, std::string>> got;
+  std::string line;
+  for (Result r = reader.Next(line); r != Result::End && r != Result::Error; r = reader.Next(line)) {
+    got.emplace_back(r, line);
+  }
+  close(fd);
+  std::remove(path.c_str());
+  EXPECT_EQ(got, (std::vector<std::pair<Result, std::string>>{
+                     {Result::Line, "abcdefgh"},
+                     {Result::TooLong, ""},
+                     {Result::Line, "xy"},
+                     {Result::Line, ""},
+                     {Result::TooLong, ""},
+                 }));
+}
+
+}  // namespace
