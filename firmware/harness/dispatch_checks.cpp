@@ -106,7 +106,6 @@ void RunCase(HarnessContext &Context, const DispatchCase &Case) {
 
 void RunDispatchChecks(HarnessContext &Context) {
   if (!Check("dispatch/error-log-protocol-available", Context.ErrorLog != nullptr)) return;
-  if (!Check("dispatch/processor-selects-default-variant", ProcessorSelectsDefaultVariant())) return;
 
   // The first discovery pass ran during start-up: the type-1 logger answered
   // "EFI_NOT_FOUND" for type 0 and was recorded at type 1 (two probes); the
@@ -133,5 +132,11 @@ void RunDispatchChecks(HarnessContext &Context) {
   CheckValue("notification-probed-silent-logger-again", Context.SilentLogger->ActivateCalls - SilentProbes, 5);
   CheckValue("notification-probed-descriptor-logger-once", Context.DescriptorLogger->ActivateCalls, 1);
 
+  RunDispatchCaseChecks(Context);
+}
+
+void RunDispatchCaseChecks(HarnessContext &Context) {
+  if (!Check("dispatch/processor-selects-default-variant", ProcessorSelectsDefaultVariant())) return;
+  InstallDescriptorLogger(Context);
   for (const DispatchCase &Case : DefaultVariantCases) RunCase(Context, Case);
 }

@@ -63,8 +63,8 @@ void RunNotifyFailureChecks(HarnessContext &Context) {
   CheckValue("notify-failure/registration-refused-once", RefusedRegistrations, 1);
 
   UINTN Level = 0;
-  const CHAR8 *Line = RecentDebugMessage(0, &Level);
-  CheckValue("notify-failure/driver-printed-one-message", DebugPrintMessages.Count, 1);
+  const CHAR8 *Line = RecentDebugMessage(*Context.DebugLog, 0, &Level);
+  CheckValue("notify-failure/driver-printed-one-message", Context.DebugLog->Count, 1);
   Check("notify-failure/assertion-text", TextEquals(Line, "\nASSERT_EFI_ERROR (Status = Out of Resources)\n"));
   CheckValue("notify-failure/assertion-level-error", Level, 0x80000000);
 
