@@ -13,6 +13,7 @@
 #include "firmware/harness/fw_cfg.h"
 #include "firmware/harness/harness_context.h"
 #include "firmware/harness/image_origin.h"
+#include "firmware/harness/pci_config_port.h"
 
 namespace {
 
@@ -169,6 +170,10 @@ extern "C" EFI_STATUS EFIAPI HarnessEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
 
   Context.ActiveScenario = ChooseScenario();
   ConsolePrint("\nErrorLogDxe boot test: scenario %a\n", NameOf(Context.ActiveScenario));
+  // Where q35's PCI Express configuration window lies (the host bridge's
+  // PCIEXBAR, bit 0 the enable): a driver image that walks a PCI path must be
+  // built with this ECAM base.
+  ConsolePrint("q35 PCIEXBAR: 0x%08x%08x\n", PciPortRead32(0, 0, 0, 0x64), PciPortRead32(0, 0, 0, 0x60));
 
   ChooseDebugPrintPeer(Context);
 
