@@ -90,6 +90,9 @@ void PutStatus(TextOut &Out, EFI_STATUS Status, UINTN Width, BOOLEAN Left) {
 
 }  // namespace
 
+// The MS-form list is a plain pointer that __builtin_va_arg advances; clang-tidy
+// takes the unwritten pointee for a parameter that could point to const.
+// NOLINTNEXTLINE(readability-non-const-parameter)
 void FormatDebugText(DebugTextSink Sink, const CHAR8 *Format, VA_LIST Marker) {
   TextOut Out = {Sink, 0, {}};
   for (const CHAR8 *P = Format; P != nullptr && *P != '\0'; ++P) {
@@ -152,7 +155,7 @@ void FormatDebugText(DebugTextSink Sink, const CHAR8 *Format, VA_LIST Marker) {
         Out.Put(static_cast<CHAR8>(__builtin_va_arg(Marker, UINT64) & 0xFF));
         break;
       case 'a': {
-        const CHAR8 *Text = reinterpret_cast<const CHAR8 *>(__builtin_va_arg(Marker, UINT64));
+        const CHAR8 *Text = __builtin_va_arg(Marker, const CHAR8 *);
         if (Text == nullptr) {
           Text = "<null string>";
         }

@@ -24,9 +24,11 @@ function(errorlog_add_driver_ffs image ffs name)
   add_custom_target(${ffs}_file ALL DEPENDS ${output})
 endfunction()
 
-# The product: dispatched as soon as the DXE core can (DEPEX TRUE).
+# The product: dispatched as soon as the DXE core can (DEPEX TRUE). The
+# expression's bytes alone (ErrorLogDxe.depex) are for a binary-module INF.
 errorlog_add_driver_ffs(ErrorLogDxe ErrorLogDxe.ffs ErrorLogDxe
-                        --guid-header ${ERRORLOG_DRIVER_FILE_GUID_HEADER} ErrorLogDxeFileGuid --depex-true)
+                        --guid-header ${ERRORLOG_DRIVER_FILE_GUID_HEADER} ErrorLogDxeFileGuid --depex-true
+                        --depex-output ${CMAKE_CURRENT_BINARY_DIR}/ErrorLogDxe.depex)
 
 # The test peers: an event logger there before the driver (DEPEX BEFORE
 # ErrorLogDxe's file), and what the flash-notify-failure scenario needs.

@@ -4,7 +4,7 @@ PE32 and USER_INTERFACE, both checksums, state complete.
 
   make_ffs.py --pe32 IMAGE.efi --name NAME (--guid GUID | --guid-header FILE SYMBOL)
               (--depex-true | --depex-before GUID | --depex-before-header FILE SYMBOL)
-              -o OUT.ffs
+              -o OUT.ffs [--depex-output OUT.depex]
 
 --guid-header reads the GUID from a C++ header's constant
 `inline constexpr EFI_GUID SYMBOL = {0x..., 0x..., 0x..., {0x.., ...}};`, so that
@@ -48,6 +48,7 @@ def main(argv):
     depex.add_argument("--depex-before", metavar="GUID", help="dispatch just before the file GUID")
     depex.add_argument("--depex-before-header", nargs=2, metavar=("FILE", "SYMBOL"))
     parser.add_argument("-o", "--output", required=True)
+    parser.add_argument("--depex-output", help="also write the dependency expression's bytes alone here")
     args = parser.parse_args(argv)
     try:
         name = args.guid or guid_from_header(*args.guid_header)
@@ -69,6 +70,9 @@ def main(argv):
         return 1
     with open(args.output, "wb") as f:
         f.write(data)
+    if args.depex_output:
+        with open(args.depex_output, "wb") as f:
+            f.write(expression)
     print(f"{args.output}: {name} {args.name}, 0x{len(data):X} bytes")
     return 0
 

@@ -86,7 +86,7 @@ TEST_F(DebugTargetsTest, SupportAtStartUpIsFalseDebuggerTestFalseTrue) {
 // The product's settings leave the driver's debug text to DebugPrintProtocol:
 // after the start-up no line reaches a port, not even the UART's.
 TEST_F(DebugTargetsTest, ProductSettingsWriteNoDebugLineToATarget) {
-  static_assert(!DebugTextToOutputTargets);
+  static_assert(DebugTextToOutputTargets == FALSE);
   sim::Uart16550 uart;
   uart.MapPorts(machine, 0x3F8);
   sim::DebugPrintPeer peer;

@@ -19,7 +19,8 @@
 
 namespace {
 
-static_assert(DebugTextToOutputTargets && SerialDirectOutputOn && !UartOutputOn && SerialPortBase == 0x2F8);
+static_assert(DebugTextToOutputTargets == TRUE);
+static_assert(SerialDirectOutputOn == TRUE && UartOutputOn == FALSE && SerialPortBase == 0x2F8);
 
 std::string Text(const std::vector<uint8_t> &bytes) { return std::string(bytes.begin(), bytes.end()); }
 

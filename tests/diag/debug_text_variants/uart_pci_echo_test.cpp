@@ -25,8 +25,9 @@ using sim::Access;
 using sim::Op;
 using sim::PciConfigSpace;
 
-static_assert(DebugTextToOutputTargets && UartOutputOn && !SerialDirectOutputOn && SerialPortBase == 0x6000);
-static_assert(!UartMemoryMapped && UartPciPath[0].Device == 5 && UartPciPath[1].Device == 1);
+static_assert(DebugTextToOutputTargets == TRUE);
+static_assert(UartOutputOn == TRUE && SerialDirectOutputOn == FALSE && SerialPortBase == 0x6000);
+static_assert(UartMemoryMapped == FALSE && UartPciPath[0].Device == 5 && UartPciPath[1].Device == 1);
 
 constexpr uint64_t Bridge = PciConfigSpace::FunctionAddress(0, 5, 0);
 constexpr uint64_t Uart = PciConfigSpace::FunctionAddress(1, 1, 0);

@@ -55,6 +55,12 @@ class MakeFfsTest(unittest.TestCase):
         self.assertEqual(sum(header) & 0xFF, 0, "header checksum")
         self.assertEqual((sum(data[24:]) + data[17]) & 0xFF, 0, "data checksum")
 
+    def test_dependency_expression_alone(self):
+        depex = os.path.join(self.dir, "out.depex")
+        self.built("--guid", OTHER_GUID, "--depex-true", "--depex-output", depex)
+        with open(depex, "rb") as f:
+            self.assertEqual(f.read(), bytes([0x06, 0x08]))
+
     def test_dispatch_before_another_file(self):
         data = self.built("--guid", OTHER_GUID, "--depex-before-header", HEADER, "ErrorLogDxeFileGuid")
         self.assertEqual(data[0:16], uuid.UUID(OTHER_GUID).bytes_le)
