@@ -32,7 +32,13 @@ errorlog_add_driver_ffs(ErrorLogDxe ErrorLogDxe.ffs ErrorLogDxe
 
 # The test peers: an event logger there before the driver (DEPEX BEFORE
 # ErrorLogDxe's file), and what the flash-notify-failure scenario needs.
+# The harness's console names statuses as the driver's %r does (%r of its
+# debug-print peer), from the same table.
+set(ERRORLOG_STATUS_TEXT_SOURCE ${PROJECT_SOURCE_DIR}/debug/status_text.cpp)
+target_sources(ErrorLogHarness PRIVATE ${ERRORLOG_STATUS_TEXT_SOURCE})
+
 set(ERRORLOG_TEST_PEERS_SOURCES
+    ${ERRORLOG_STATUS_TEXT_SOURCE}
     ${CMAKE_CURRENT_SOURCE_DIR}/test_peers/test_peers_entry.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harness/console.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harness/debug_print_console.cpp
@@ -121,7 +127,7 @@ function(errorlog_add_debug_image suffix)
   set(image_file ${CMAKE_CURRENT_BINARY_DIR}/${image}.efi)
   set_source_files_properties(${blob} PROPERTIES OBJECT_DEPENDS ${image_file})
   set(harness ErrorLogHarness${suffix})
-  add_executable(${harness} ${ERRORLOG_HARNESS_VARIANT_SOURCES} ${blob})
+  add_executable(${harness} ${ERRORLOG_HARNESS_VARIANT_SOURCES} ${ERRORLOG_STATUS_TEXT_SOURCE} ${blob})
   target_link_libraries(${harness} PRIVATE errorlog_x86)
   target_include_directories(${harness} PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR})
   target_compile_options(${harness} PRIVATE ${ERRORLOG_DRIVER_FLAGS})

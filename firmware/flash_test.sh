@@ -140,30 +140,29 @@ pci_serial_args() {
                -chardev "file,id=pcicom,path=$1" -device pci-serial,bus=br1,addr=0x1,chardev=pcicom)
 }
 
+# serial_boot KIND MODE: the image of KIND (serial-2f8: ErrorLogDxeSerial on
+# the isa-serial; uart-pci: ErrorLogDxeUartPci on the pci-serial) loaded by
+# its harness (MODE loaded) or dispatched from its flash image (MODE flash),
+# then its lines looked for on the device and on COM1.
+serial_boot() {
+  local kind=$1 mode=$2 image device crlf=()
+  case "$kind" in
+    serial-2f8) image=Serial device=com2.log crlf=(--crlf) ;;
+    uart-pci) image=UartPci device=pci-serial.log ;;
+  esac
+  local name=$kind-$mode scenario=notify-failure harness=$build/ErrorLogHarness$image.efi firmware=$ovmf
+  if [ "$mode" = flash ]; then
+    scenario=flash-notify-failure harness=$build/ErrorLogHarness.efi firmware=$build/OVMF-ErrorLogDxe$image.fd
+  fi
+  local dir="$work/$name/$scenario"
+  if [ "$kind" = serial-2f8 ]; then isa_serial_args "$dir/$device"; else pci_serial_args "$dir/$device"; fi
+  boot "$name" "$harness" "$firmware" "$scenario" "${serial_args[@]}"
+  check_bytes "$name" --debugcon "$dir/debugcon.log" --device "$dir/$device" "${crlf[@]}" --absent "$dir/serial.log"
+}
+
 for mode in loaded flash; do
-  if [ "$mode" = loaded ]; then scenario=notify-failure; else scenario=flash-notify-failure; fi
-
-  name=serial-2f8-$mode
-  dir="$work/$name/$scenario"
-  if [ "$mode" = loaded ]; then
-    harness=$build/ErrorLogHarnessSerial.efi firmware=$ovmf
-  else
-    harness=$build/ErrorLogHarness.efi firmware=$build/OVMF-ErrorLogDxeSerial.fd
-  fi
-  isa_serial_args "$dir/com2.log"
-  boot "$name" "$harness" "$firmware" "$scenario" "${serial_args[@]}"
-  check_bytes "$name" --debugcon "$dir/debugcon.log" --device "$dir/com2.log" --crlf --absent "$dir/serial.log"
-
-  name=uart-pci-$mode
-  dir="$work/$name/$scenario"
-  if [ "$mode" = loaded ]; then
-    harness=$build/ErrorLogHarnessUartPci.efi firmware=$ovmf
-  else
-    harness=$build/ErrorLogHarness.efi firmware=$build/OVMF-ErrorLogDxeUartPci.fd
-  fi
-  pci_serial_args "$dir/pci-serial.log"
-  boot "$name" "$harness" "$firmware" "$scenario" "${serial_args[@]}"
-  check_bytes "$name" --debugcon "$dir/debugcon.log" --device "$dir/pci-serial.log" --absent "$dir/serial.log"
+  serial_boot serial-2f8 "$mode"
+  serial_boot uart-pci "$mode"
 done
 
 # The product image keeps its defaults: its assertion line reaches the

@@ -15,16 +15,9 @@ import argparse
 import os
 import sys
 
-failures = 0
+from pass_fail import Checks
 
-
-def check(name, passed, detail=""):
-    global failures
-    print(f"{'PASS' if passed else 'FAIL'} {name}")
-    if not passed:
-        failures += 1
-        if detail:
-            print(f"     {detail}")
+check = Checks("")
 
 
 def read(path):
@@ -70,7 +63,7 @@ def main(argv):
         stray = [line for line in lines
                  if line.strip() and (line.strip() in output or line.replace(b"\n", b"\r\n").strip() in output)]
         check(f"{args.label}/no-driver-lines-on-{os.path.basename(path)}", not stray, f"found {stray[:1]!r}")
-    return 1 if failures else 0
+    return 1 if check.failures else 0
 
 
 if __name__ == "__main__":

@@ -17,22 +17,14 @@ import shutil
 import subprocess
 import sys
 
+from pass_fail import Checks
+
 COMPRESSED_VOLUME_FILE = "9E21FD93-9C72-4C15-8C4B-E77F1DB2D792"
 DXE_DEPEX = "13"
 PE32 = "10"
 EXPECTED_SECTIONS = ["DXE dependency", "PE32 image", "UI"]
 
-failures = 0
-
-
-def check(name, passed, detail=""):
-    global failures
-    print(f"{'PASS' if passed else 'FAIL'} uefiextract/{name}")
-    if not passed:
-        failures += 1
-        if detail:
-            print(f"     {detail}")
-    return passed
+check = Checks("uefiextract/")
 
 
 def uefiextract(args, cwd):
@@ -141,7 +133,7 @@ def main(argv):
     check("only-the-added-files-are-new", added == sorted(f[1].upper() for f in args.file), str(added))
     compressed = [r for r in written if r.type == "File" and r.name == COMPRESSED_VOLUME_FILE]
     check("compressed-volume-file-still-there", len(compressed) == 1 and compressed[0].subtype == "Volume image")
-    return 1 if failures else 0
+    return 1 if check.failures else 0
 
 
 if __name__ == "__main__":

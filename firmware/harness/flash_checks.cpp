@@ -81,15 +81,6 @@ void RunFlashDiscoveryChecks(HarnessContext &Context) {
   CheckValue("flash/notification-probed-the-silent-logger-in-one-pass", Context.SilentLogger->ActivateCalls, 5);
 }
 
-namespace {
-
-constexpr UINT16 PcieSeverity = 0x10;
-constexpr UINT16 PcieFunction = 0x5F;
-constexpr UINT16 PcieDevice = 0x60;
-constexpr UINT16 PcieBus = 0x63;
-
-}  // namespace
-
 void RunFlashNotifyFailureChecks(HarnessContext &Context) {
   if (Context.Peers == nullptr) return;
   const TestPeers &Peers = *Context.Peers;
@@ -109,7 +100,7 @@ void RunFlashNotifyFailureChecks(HarnessContext &Context) {
              Context.SelLogger->ActivateCalls + Context.SilentLogger->ActivateCalls, 0);
   if (!Check("flash-notify-failure/error-log-protocol-available", Context.ErrorLog != nullptr)) return;
   UINT8 Record[ReportRecordSize];
-  BuildReportRecord(Record, {4, {{PcieSeverity, 4, 0}, {PcieBus, 1, 0x12}, {PcieDevice, 1, 3}, {PcieFunction, 1, 1}}});
+  BuildReportRecord(Record, PcieSystemErrorReport);
   ClearLoggers(Context);
   // The descriptor reaches the early logger; the SEL record finds no logger.
   CheckReport(Context, "flash-notify-failure/pcie-report",
