@@ -1,6 +1,8 @@
 #include "debug/debug_print.h"
 
 #include "base/service_globals.h"
+#include "debug/debug_text_echo.h"
+#include "debug/debug_text_settings.h"
 #include "driver_state.h"
 #include "efi_guid.h"
 
@@ -30,6 +32,16 @@ DebugPrintProtocol *FindDebugPrintProtocol(void) {
 }
 
 void EFIAPI DebugPrint(UINTN ErrorLevel, const CHAR8 *Format, ...) {
+  if constexpr (DebugTextToOutputTargets) {
+    // The same lines the protocol gets, formatted here for the debug output
+    // targets; they go out whether or not a protocol is installed.
+    if (DebugTextEcho != nullptr && LevelPasses(ErrorLevel, ProtocolLevelMask)) {
+      VA_LIST Marker;
+      VA_START(Marker, Format);
+      FormatDebugText(DebugTextEcho, Format, Marker);
+      VA_END(Marker);
+    }
+  }
   DebugPrintProtocol *Protocol = FindDebugPrintProtocol();
   if (Protocol == nullptr) {
     return;

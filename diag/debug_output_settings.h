@@ -1,4 +1,7 @@
-// Build-time settings of the debug output targets.
+// Build-time settings of the debug output targets. Only the targets' own
+// sources include this header, so that an image can be built with other
+// settings by putting another diag/debug_output_settings.h first on its
+// include path.
 #pragma once
 
 #include "efi_base.h"
@@ -7,6 +10,8 @@
 inline constexpr BOOLEAN FramedPortOutputOn = FALSE;
 // Answer of SerialDirectTarget.IsSupported.
 inline constexpr BOOLEAN SerialDirectOutputOn = FALSE;
+// Answer of UartTarget.IsSupported.
+inline constexpr BOOLEAN UartOutputOn = TRUE;
 // The debugger port target exists at all.
 inline constexpr BOOLEAN DebuggerPortOutputOn = TRUE;
 // Count the debugger port as supported without testing DR2.

@@ -1,5 +1,8 @@
 #include "diag/debug_output_targets.h"
 
+#include "debug/debug_text_echo.h"
+#include "debug/debug_text_settings.h"
+#include "diag/debug_text_targets.h"
 #include "diag/debugger_port_target.h"
 #include "diag/framed_port_target.h"
 #include "diag/serial_direct_target.h"
@@ -27,6 +30,9 @@ EFI_STATUS InitDebugOutputTargets(void) {
     if ((*Target)->IsSupported()) {
       (*Target)->Initialize();
     }
+  }
+  if constexpr (DebugTextToOutputTargets) {
+    DebugTextEcho = WriteDebugTextToTargets;
   }
   return EFI_SUCCESS;
 }

@@ -11,5 +11,7 @@ extern const DebugOutputTarget *const DebugOutputTargetList[];
 // TRUE, and answers whether any is supported.
 BOOLEAN AnyDebugOutputTargetSupported(const DebugOutputTarget *const *List);
 
-// Start-up step (no arguments): initialises every supported target. Always EFI_SUCCESS.
+// Start-up step (no arguments): initialises every supported target and, when
+// DebugTextToOutputTargets is on, makes WriteDebugTextToTargets the writer of
+// the driver's debug lines. Always EFI_SUCCESS.
 EFI_STATUS InitDebugOutputTargets(void);

@@ -96,7 +96,7 @@ UINT32 ProgramBarIfEmpty(PciCfgAddress BarAddress, UINT32 DefaultBase, UINT32 Ma
     return Current;
   }
   PciCfgWrite32(BarAddress, DefaultBase & Mask);
-  return DefaultBase & Mask;
+  return PciCfgRead32(BarAddress) & Mask;
 }
 
 UINTN FindUartBase(void) {
@@ -149,9 +149,10 @@ UINTN FindUartBase(void) {
     return 0;
   }
   const UINT32 Base = ProgramBarIfEmpty(Bar, static_cast<UINT32>(SerialPortBase), Mask);
+  // A BAR that still reads 0 decodes nothing: there are no registers to reach.
   const BOOLEAN Reachable =
       UartMemoryMapped ? Within(MemoryWindow, (Base >> 16) & MemoryWindowMask) : Within(IoWindow, Base >> 12);
-  if (!Reachable) {
+  if (Base == 0 || !Reachable) {
     return 0;
   }
 

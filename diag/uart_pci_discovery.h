@@ -13,7 +13,10 @@
 UINTN FindUartBase(void);
 
 // The BAR's address bits under Mask; an empty BAR is first programmed with
-// DefaultBase AND Mask.
+// DefaultBase AND Mask and read back, so that the result is where the
+// function decodes: a BAR keeps its address bits below its size at 0, and
+// one that cannot hold the default gives another base (0 when it decodes
+// nothing).
 UINT32 ProgramBarIfEmpty(PciCfgAddress BarAddress, UINT32 DefaultBase, UINT32 Mask);
 
 // A bridge I/O window bound in 4 KiB units from its base or limit byte and

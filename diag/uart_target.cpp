@@ -1,10 +1,11 @@
 #include "diag/uart_target.h"
 
+#include "diag/debug_output_settings.h"
 #include "diag/uart_send.h"
 
 namespace {
 
-BOOLEAN UartIsSupported(void) { return TRUE; }
+BOOLEAN UartIsSupported(void) { return UartOutputOn; }
 void UartInitialize(void) {}
 BOOLEAN UartQueryFilter(UINT64 *) { return FALSE; }
 

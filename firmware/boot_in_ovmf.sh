@@ -5,6 +5,10 @@
 #   firmware/boot_in_ovmf.sh --bmc           the bmc boot behind ipmi_sim, then
 #                                            ipmitool's sel elist of what the
 #                                            driver logged
+#   firmware/boot_in_ovmf.sh --flash         ErrorLogDxe.ffs in a copy of OVMF.fd:
+#                                            UEFIExtract's lines for the driver,
+#                                            then the boot in which the DXE core
+#                                            dispatches it
 # Run from anywhere.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,6 +16,16 @@ cd "$root"
 cmake --preset firmware >/dev/null
 cmake --build build/firmware -j4 >/dev/null
 harness=build/firmware/firmware/ErrorLogHarness.efi
+if [ "${1:-}" = "--flash" ]; then
+  flash=build/firmware/firmware/OVMF-ErrorLogDxe.fd
+  guid=$(sed -nE 's/.*\{([0-9A-F-]{36})\}.*/\1/p' include/errorlog_dxe_file.h | head -n 1)
+  mkdir -p build/firmware/flash-main
+  cp "$flash" build/firmware/flash-main/OVMF-ErrorLogDxe.fd
+  (cd build/firmware/flash-main && UEFIExtract OVMF-ErrorLogDxe.fd report >/dev/null)
+  echo "UEFIExtract OVMF-ErrorLogDxe.fd report:"
+  grep -A3 "$guid" build/firmware/flash-main/OVMF-ErrorLogDxe.fd.report.txt
+  exec bash firmware/boot_test.sh --harness "$harness" --work build/firmware/boot-main --ovmf "$flash" flash
+fi
 if [ "${1:-}" = "--bmc" ]; then
   exec bash firmware/bmc_boot_test.sh --harness "$harness" --work build/firmware/boot-main
 fi

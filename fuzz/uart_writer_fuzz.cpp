@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <vector>
 
 #include "diag/debug_output_settings.h"
@@ -134,8 +133,9 @@ PathLayout BuildPath(InputReader &in, sim::PciConfigSpace &pci) {
       pci.Set16(address + 0x22, (shape & 0x10) != 0 ? in.U16() : 0xFFF0);
       bus = secondary;
     } else {
-      // The UART function: six BARs whose type bits are read-only, as in
-      // hardware (an I/O BAR keeps bit 0 set when programmed).
+      // The UART function: six BARs as the PCI model implements them, an I/O
+      // BAR where the value has bit 0 set (bits 1:0 read-only), a memory BAR
+      // otherwise (bits 3:0 read-only).
       for (unsigned b = 0; b < 6; ++b) {
         const uint8_t kind = in.U8();
         uint32_t value = 0;
@@ -153,13 +153,10 @@ PathLayout BuildPath(InputReader &in, sim::PciConfigSpace &pci) {
             break;
           default: value = UartMemoryMapped ? 0x3F0 : 0x3F9; break;
         }
-        auto bar = std::make_shared<uint32_t>(value);
-        const uint64_t at = address + 0x10 + 4 * b;
-        pci.SetReadHook(at, [bar](unsigned) -> uint64_t { return *bar; });
-        pci.SetWriteHook(at, [bar](unsigned, uint64_t written) {
-          const uint32_t readOnly = (*bar & 1) != 0 ? 0x3 : 0xF;
-          *bar = (static_cast<uint32_t>(written) & ~readOnly) | (*bar & readOnly);
-        });
+        const bool io = (value & 1) != 0;
+        pci.DeclareBar(address, {b, io ? sim::PciConfigSpace::BarKind::Io : sim::PciConfigSpace::BarKind::Memory32,
+                                 io ? 4u : 16u});
+        pci.Set32(address + 0x10 + 4 * b, value);
       }
     }
     pci.Set16(address + 0x04, in.U16());

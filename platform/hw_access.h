@@ -3,14 +3,13 @@
 #pragma once
 
 #include "cpu_primitives.h"
+#include "platform/ecam_settings.h"
 
 // 1/0x81 select 8 bits, 2/0x82 16 bits, 3/0x83 32 bits; bit 7 is ignored.
 using AccessWidthCode = UINT32;
 
 // bus << 20 | device << 15 | function << 12 | register
 using PciCfgAddress = UINT64;
-
-inline constexpr UINT64 EcamBaseAddress = 0xE0000000;
 
 constexpr PciCfgAddress PciCfgAddressOf(UINT32 Bus, UINT32 Device, UINT32 Function, UINT32 Register) {
   return (static_cast<UINT64>(Bus) << 20) | (static_cast<UINT64>(Device) << 15) |

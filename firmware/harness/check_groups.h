@@ -16,6 +16,10 @@ struct CheckGroup {
 
 void RunStartupChecks(HarnessContext &Context);
 void RunDispatchChecks(HarnessContext &Context);
+void RunDispatchCaseChecks(HarnessContext &Context);
+void RunFlashOriginChecks(HarnessContext &Context);
+void RunFlashDiscoveryChecks(HarnessContext &Context);
+void RunFlashNotifyFailureChecks(HarnessContext &Context);
 void RunMcaChecks(HarnessContext &Context);
 void RunBmcChecks(HarnessContext &Context);
 void PrepareNotifyFailure(HarnessContext &Context);
@@ -27,13 +31,19 @@ void RunHeapRegistryJoinChecks(HarnessContext &Context);
 
 constexpr UINT32 InScenario(Scenario S) { return static_cast<UINT32>(S); }
 
+inline constexpr UINT32 InFlashScenarios = InScenario(Scenario::Flash) | InScenario(Scenario::FlashNotifyFailure);
+
 inline constexpr CheckGroup CheckGroups[] = {
     {"start-up", InScenario(Scenario::Standard) | InScenario(Scenario::JoinRegistry) | InScenario(Scenario::Bmc),
      nullptr, RunStartupChecks},
+    {"flash-origin", InFlashScenarios, nullptr, RunFlashOriginChecks},
     {"notify-failure", InScenario(Scenario::NotifyFailure), PrepareNotifyFailure, RunNotifyFailureChecks},
+    {"flash-notify-failure", InScenario(Scenario::FlashNotifyFailure), nullptr, RunFlashNotifyFailureChecks},
     {"dispatch", InScenario(Scenario::Standard), nullptr, RunDispatchChecks},
-    {"mca", InScenario(Scenario::Standard), nullptr, RunMcaChecks},
-    {"heap-buffer-registry", InScenario(Scenario::Standard), nullptr, RunHeapRegistryChecks},
+    {"flash-discovery", InScenario(Scenario::Flash), nullptr, RunFlashDiscoveryChecks},
+    {"flash-dispatch", InScenario(Scenario::Flash), nullptr, RunDispatchCaseChecks},
+    {"mca", InScenario(Scenario::Standard) | InScenario(Scenario::Flash), nullptr, RunMcaChecks},
+    {"heap-buffer-registry", InScenario(Scenario::Standard) | InFlashScenarios, nullptr, RunHeapRegistryChecks},
     // Last in its scenario: it leaves seven loggers installed.
     {"many-loggers", InScenario(Scenario::Standard), nullptr, RunManyLoggersChecks},
     {"heap-buffer-registry-join", InScenario(Scenario::JoinRegistry), PrepareHeapRegistryJoin,

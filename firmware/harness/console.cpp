@@ -1,33 +1,11 @@
 #include "firmware/harness/console.h"
 
+#include "debug/status_text.h"
 #include "platform/cpu_primitives.h"
 
 namespace {
 
 constexpr UINT16 DebugConsolePort = 0xE9;
-
-struct StatusText {
-  EFI_STATUS Status;
-  const CHAR8 *Text;
-};
-
-constexpr StatusText StatusTexts[] = {
-    {EFI_SUCCESS, "Success"},
-    {EFI_LOAD_ERROR, "Load Error"},
-    {EFI_INVALID_PARAMETER, "Invalid Parameter"},
-    {EFI_UNSUPPORTED, "Unsupported"},
-    {EFI_BAD_BUFFER_SIZE, "Bad Buffer Size"},
-    {EFI_BUFFER_TOO_SMALL, "Buffer Too Small"},
-    {EFI_NOT_READY, "Not Ready"},
-    {EFI_DEVICE_ERROR, "Device Error"},
-    {EFI_OUT_OF_RESOURCES, "Out of Resources"},
-    {EFI_NOT_FOUND, "Not Found"},
-    {EFI_ACCESS_DENIED, "Access Denied"},
-    {EFI_TIMEOUT, "Time out"},
-    {EFI_ALREADY_STARTED, "Already started"},
-    {EFI_ABORTED, "Aborted"},
-    {EFI_INCOMPATIBLE_VERSION, "Incompatible Version"},
-};
 
 // Appends to a bounded buffer, always leaving room for the terminator.
 struct Sink {
@@ -144,10 +122,7 @@ UINTN FormatText(CHAR8 *Buffer, UINTN BufferSize, const CHAR8 *Format, VA_LIST M
       }
       case 'r': {
         EFI_STATUS Status = __builtin_va_arg(Marker, UINT64);
-        const CHAR8 *S = nullptr;
-        for (const StatusText &Row : StatusTexts) {
-          if (Row.Status == Status) S = Row.Text;
-        }
+        const CHAR8 *S = StatusText(Status);
         if (S != nullptr) {
           Out.PutPadded(S, TextLength(S), Width, false, Left);
         } else {

@@ -5,11 +5,12 @@
 namespace {
 
 void EFIAPI PrintToConsole(UINTN ErrorLevel, const CHAR8 *Format, VA_LIST Marker) {
-  const UINTN Slot = DebugPrintMessages.Count % DebugLineCapacity;
-  CHAR8 *Line = DebugPrintMessages.Lines[Slot];
+  DebugPrintLog &Log = DebugPrintConsole.Log;
+  const UINTN Slot = Log.Count % DebugLineCapacity;
+  CHAR8 *Line = Log.Lines[Slot];
   FormatText(Line, DebugLineLength, Format, Marker);
-  DebugPrintMessages.Levels[Slot] = ErrorLevel;
-  ++DebugPrintMessages.Count;
+  Log.Levels[Slot] = ErrorLevel;
+  ++Log.Count;
   ConsolePrint("[driver %x] ", ErrorLevel);
   ConsoleWrite(Line);
   UINTN N = 0;
@@ -19,14 +20,24 @@ void EFIAPI PrintToConsole(UINTN ErrorLevel, const CHAR8 *Format, VA_LIST Marker
 
 }  // namespace
 
-constinit DebugPrintProtocol DebugPrintConsole = {PrintToConsole};
-constinit DebugPrintLog DebugPrintMessages = {};
+constinit DebugPrintPeer DebugPrintConsole = {{PrintToConsole}, DebugPrintPeerSignature, {}};
 
-const CHAR8 *RecentDebugMessage(UINTN Back, UINTN *Level) {
-  if (Back >= DebugPrintMessages.Count || Back >= DebugLineCapacity) return nullptr;
-  const UINTN Slot = (DebugPrintMessages.Count - 1 - Back) % DebugLineCapacity;
-  if (Level != nullptr) *Level = DebugPrintMessages.Levels[Slot];
-  return DebugPrintMessages.Lines[Slot];
+const CHAR8 *RecentDebugMessage(const DebugPrintLog &Log, UINTN Back, UINTN *Level) {
+  if (Back >= Log.Count || Back >= DebugLineCapacity) return nullptr;
+  const UINTN Slot = (Log.Count - 1 - Back) % DebugLineCapacity;
+  if (Level != nullptr) *Level = Log.Levels[Slot];
+  return Log.Lines[Slot];
+}
+
+void PrintDebugMessageBytes(const DebugPrintLog &Log) {
+  const UINTN Kept = Log.Count < DebugLineCapacity ? Log.Count : DebugLineCapacity;
+  for (UINTN Back = Kept; Back-- > 0;) {
+    ConsoleWrite("DEBUG-BYTES ");
+    for (const CHAR8 *P = RecentDebugMessage(Log, Back, nullptr); *P != '\0'; ++P) {
+      ConsolePrint("%02x", static_cast<UINT8>(*P));
+    }
+    ConsoleWrite("\n");
+  }
 }
 
 bool TextContains(const CHAR8 *Text, const CHAR8 *Part) {

@@ -16,10 +16,6 @@ enum class Entry : UINT8 { Oem40, Oem50, Pcie, MemTest, Oem60 };
 
 // Field offsets of the input records in the default variant's layouts.
 constexpr UINT16 Oem50ErrorWord = 0x10;
-constexpr UINT16 PcieSeverity = 0x10;
-constexpr UINT16 PcieFunction = 0x5F;
-constexpr UINT16 PcieDevice = 0x60;
-constexpr UINT16 PcieBus = 0x63;
 constexpr UINT16 MemTestSocket = 0x68;
 constexpr UINT16 MemTestChannel = 0x6A;
 constexpr UINT16 MemTestDimm = 0x6C;
@@ -106,7 +102,6 @@ void RunCase(HarnessContext &Context, const DispatchCase &Case) {
 
 void RunDispatchChecks(HarnessContext &Context) {
   if (!Check("dispatch/error-log-protocol-available", Context.ErrorLog != nullptr)) return;
-  if (!Check("dispatch/processor-selects-default-variant", ProcessorSelectsDefaultVariant())) return;
 
   // The first discovery pass ran during start-up: the type-1 logger answered
   // "EFI_NOT_FOUND" for type 0 and was recorded at type 1 (two probes); the
@@ -117,7 +112,7 @@ void RunDispatchChecks(HarnessContext &Context) {
   // Only the type-1 logger and the silent one are present: the SEL record is
   // delivered, no descriptor goes anywhere (the silent logger serves no type).
   UINT8 Record[ReportRecordSize];
-  BuildReportRecord(Record, {4, {{PcieSeverity, 4, 0}, {PcieBus, 1, 0x12}, {PcieDevice, 1, 3}, {PcieFunction, 1, 1}}});
+  BuildReportRecord(Record, PcieSystemErrorReport);
   ClearLoggers(Context);
   CheckReport(Context, "before-descriptor-logger", Context.ErrorLog->LogPcieError(
                   reinterpret_cast<const PcieErrorRecord *>(Record)),
@@ -133,5 +128,11 @@ void RunDispatchChecks(HarnessContext &Context) {
   CheckValue("notification-probed-silent-logger-again", Context.SilentLogger->ActivateCalls - SilentProbes, 5);
   CheckValue("notification-probed-descriptor-logger-once", Context.DescriptorLogger->ActivateCalls, 1);
 
+  RunDispatchCaseChecks(Context);
+}
+
+void RunDispatchCaseChecks(HarnessContext &Context) {
+  if (!Check("dispatch/processor-selects-default-variant", ProcessorSelectsDefaultVariant())) return;
+  InstallDescriptorLogger(Context);
   for (const DispatchCase &Case : DefaultVariantCases) RunCase(Context, Case);
 }

@@ -4,7 +4,9 @@
 
 #include "efi_system_table.h"
 #include "error_log_protocol.h"
+#include "firmware/harness/debug_print_console.h"
 #include "firmware/harness/recording_logger.h"
+#include "firmware/harness/test_peers.h"
 
 // The boot test runs the harness once per scenario, each in its own boot.
 enum class Scenario : UINT32 {
@@ -12,7 +14,13 @@ enum class Scenario : UINT32 {
   JoinRegistry = 2,  // the harness publishes a registry first; the driver joins it
   Bmc = 4,           // SEL records go on to a BMC over KCS (QEMU's isa-ipmi-kcs)
   NotifyFailure = 8, // RegisterProtocolNotify fails for the loggers while the driver starts
+  // The DXE core dispatched the driver from the flash image, after the test
+  // peers driver; the harness loads nothing.
+  Flash = 16,
+  FlashNotifyFailure = 32,  // as Flash, and the test peers refused the driver's logger notification
 };
+
+constexpr bool FromFlash(Scenario S) { return S == Scenario::Flash || S == Scenario::FlashNotifyFailure; }
 
 struct HarnessContext {
   EFI_HANDLE ImageHandle;
@@ -23,19 +31,33 @@ struct HarnessContext {
   EFI_STATUS LoadStatus;
   EFI_STATUS StartStatus;
   EFI_HANDLE DriverHandle;
+  // The driver's image: started by the harness, or the one holding the
+  // ErrorLogProtocol interface when the DXE core dispatched it; NULL when
+  // neither is found.
+  EFI_LOADED_IMAGE_PROTOCOL *DriverImage;
   ErrorLogProtocol *ErrorLog;  // NULL when it cannot be located
 
   // Installed before the driver starts: log type 1, and one that answers
-  // "EFI_NOT_FOUND" to every type and so must never receive a record.
+  // "EFI_NOT_FOUND" to every type and so must never receive a record. In the
+  // flash scenarios both are installed after the driver started.
   RecordingLogger *SelLogger;
   RecordingLogger *SilentLogger;
-  // Log type 0, installed after the driver has started (InstallDescriptorLogger).
+  // Log type 0: installed after the driver has started (InstallDescriptorLogger),
+  // or in the flash scenarios the test peers' logger, there before the driver.
   RecordingLogger *DescriptorLogger;
   bool DescriptorLoggerInstalled;
 
   // The registry the harness published before the driver started, in the
   // JoinRegistry scenario; NULL otherwise.
   void *OwnHeapRegistry;
+
+  // The debug-print peer whose log holds the driver's lines: the harness's
+  // own, or the test peers' one when that was there first.
+  const DebugPrintLog *DebugLog;
+  // Flash scenarios: what the test peers driver left, and how often the
+  // driver had probed its logger when the harness started.
+  TestPeers *Peers;
+  UINTN PeerLoggerProbesAtStart;
 };
 
 EFI_STATUS InstallLogger(HarnessContext &Context, RecordingLogger *Logger);

@@ -1,6 +1,7 @@
 // The heap-buffer registry in firmware, both ways the driver can meet it:
-// standard scenario, no registry present, so the driver publishes its own
-// (Version 1, and an empty list, since OVMF hands over no heap-buffer HOBs);
+// no registry present (standard and flash scenarios), so the driver imports
+// the firmware's heap-buffer HOBs and publishes its own (OVMF hands over
+// none, so its list is empty);
 // join-registry scenario, the harness publishes a registry with one buffer
 // before the driver starts, and the driver must join it: no second registry,
 // the harness's list left as it was.
@@ -8,6 +9,7 @@
 #include "firmware/harness/check.h"
 #include "firmware/harness/check_groups.h"
 #include "firmware/harness/console.h"
+#include "firmware/harness/image_origin.h"
 #include "heap_buffer_registry_protocol.h"
 
 namespace {
@@ -41,39 +43,62 @@ UINTN LocateRegistryHandles(HarnessContext &Context, EFI_HANDLE *Handles) {
   return Size / sizeof(EFI_HANDLE);
 }
 
-// Counts the GUID HOBs named like heap buffers in the firmware's HOB list.
-UINTN CountHeapBufferHobs(HarnessContext &Context) {
+constexpr UINTN MaxHeapBuffers = 32;
+constexpr UINTN MaxHobSteps = 100000;
+constexpr UINT16 GuidHobType = 0x0004;
+constexpr UINT16 EndOfHobList = 0xFFFF;
+constexpr UINTN GuidHobDataOffset = 0x18;
+
+bool BytesEqual(const void *A, const void *B, UINTN Length) {
+  const UINT8 *X = static_cast<const UINT8 *>(A);
+  const UINT8 *Y = static_cast<const UINT8 *>(B);
+  for (UINTN I = 0; I < Length; ++I) {
+    if (X[I] != Y[I]) return false;
+  }
+  return true;
+}
+
+// The heap buffers the firmware's own HOB list hands over for import (GUID
+// HOBs of the heap-buffer name, signature "HEAP", import flag 1), in list
+// order: what a driver that publishes the registry must have imported.
+UINTN CollectImportableHeapBuffers(HarnessContext &Context, const HeapBufferHeader **Buffers) {
   const EFI_SYSTEM_TABLE *St = Context.SystemTable;
   const UINT8 *Hob = nullptr;
   for (UINTN I = 0; I < St->NumberOfTableEntries; ++I) {
-    const EFI_GUID &G = St->ConfigurationTable[I].VendorGuid;
-    const UINT8 *A = reinterpret_cast<const UINT8 *>(&G);
-    const UINT8 *B = reinterpret_cast<const UINT8 *>(&HobListGuid);
-    bool Same = true;
-    for (UINTN K = 0; K < sizeof(EFI_GUID); ++K) Same = Same && A[K] == B[K];
-    if (Same) Hob = static_cast<const UINT8 *>(St->ConfigurationTable[I].VendorTable);
+    if (BytesEqual(&St->ConfigurationTable[I].VendorGuid, &HobListGuid, sizeof(EFI_GUID))) {
+      Hob = static_cast<const UINT8 *>(St->ConfigurationTable[I].VendorTable);
+    }
   }
-  if (Hob == nullptr) return 0;
+  if (!Check("registry/hob-list-in-the-configuration-table", Hob != nullptr)) return 0;
   UINTN Count = 0;
-  for (UINTN Steps = 0; Steps < 100000; ++Steps) {
+  UINTN Hobs = 0;
+  for (UINTN Steps = 0; Steps < MaxHobSteps; ++Steps, ++Hobs) {
     const UINT16 Type = static_cast<UINT16>(Hob[0] | (Hob[1] << 8));
     const UINT16 Length = static_cast<UINT16>(Hob[2] | (Hob[3] << 8));
-    if (Type == 0xFFFF || Length < 8) break;
-    if (Type == 0x0004) {
-      const UINT8 *B = reinterpret_cast<const UINT8 *>(&HeapBufferHobGuid);
-      bool Same = true;
-      for (UINTN K = 0; K < sizeof(EFI_GUID); ++K) Same = Same && Hob[8 + K] == B[K];
-      if (Same) ++Count;
+    if (Type == EndOfHobList || Length < 8) break;
+    if (Type == GuidHobType && Length >= GuidHobDataOffset + sizeof(HeapBufferHeader) &&
+        BytesEqual(Hob + 8, &HeapBufferHobGuid, sizeof(EFI_GUID))) {
+      const auto *Header = reinterpret_cast<const HeapBufferHeader *>(Hob + GuidHobDataOffset);
+      if (Header->Signature == HeapBufferSignature && Header->ImportFlag == HeapBufferImportWanted) {
+        if (Count < MaxHeapBuffers) Buffers[Count] = Header;
+        ++Count;
+      }
     }
     Hob += Length;
   }
+  ConsolePrint("HOB list: %u HOBs, %u heap buffers to import\n", Hobs, Count);
   return Count;
 }
 
 }  // namespace
 
+// The registry the driver published from the firmware's real HOB list: one
+// registry, in the driver's own image, Version 1, and a list holding a copy
+// of exactly the importable heap buffers, header and payload, in HOB order.
 void RunHeapRegistryChecks(HarnessContext &Context) {
-  CheckValue("registry/firmware-hands-over-no-heap-buffer-hobs", CountHeapBufferHobs(Context), 0);
+  const HeapBufferHeader *Expected[MaxHeapBuffers] = {};
+  const UINTN ExpectedCount = CollectImportableHeapBuffers(Context, Expected);
+  if (!Check("registry/hob-buffers-within-capacity", ExpectedCount <= MaxHeapBuffers)) return;
   EFI_HANDLE Handles[MaxRegistryHandles] = {};
   const UINTN Count = LocateRegistryHandles(Context, Handles);
   if (!CheckValue("registry/driver-installed-exactly-one", Count, 1)) return;
@@ -85,9 +110,28 @@ void RunHeapRegistryChecks(HarnessContext &Context) {
       !Check("registry/interface-not-null", Registry != nullptr)) {
     return;
   }
+  Check("registry/interface-in-the-driver-image",
+        Context.DriverImage != nullptr && ImageHolds(Context.DriverImage, Registry));
   CheckValue("registry/version-1", Registry->Version, HeapRegistryVersion);
-  Check("registry/list-empty-next-is-head", Registry->Head.Next == &Registry->Head);
-  Check("registry/list-empty-prev-is-head", Registry->Head.Prev == &Registry->Head);
+
+  UINTN Nodes = 0;
+  bool Linked = true;
+  bool Same = true;
+  const ListLink *Previous = &Registry->Head;
+  for (const ListLink *Link = Registry->Head.Next; Link != &Registry->Head && Nodes <= MaxHeapBuffers;
+       Link = Link->Next, ++Nodes) {
+    Linked = Linked && Link->Prev == Previous;
+    const auto *Node = reinterpret_cast<const HeapBufferNode *>(Link);
+    if (Nodes < ExpectedCount) {
+      const HeapBufferHeader *Hob = Expected[Nodes];
+      Same = Same && BytesEqual(&Node->Header, Hob, sizeof(HeapBufferHeader)) &&
+             BytesEqual(reinterpret_cast<const UINT8 *>(Node) + HeapBufferPayloadOffset, Hob + 1, Hob->Size);
+    }
+    Previous = Link;
+  }
+  CheckValue("registry/one-node-per-importable-hob", Nodes, ExpectedCount);
+  Check("registry/nodes-copy-the-hobs-in-order", Same);
+  Check("registry/list-linked-both-ways", Linked && Registry->Head.Prev == Previous);
 }
 
 void PrepareHeapRegistryJoin(HarnessContext &Context) {

@@ -14,10 +14,6 @@ constinit RecordingLogger ExtraLoggers[ExtraLoggerCount] = {};
 constexpr const CHAR8 *ExtraLoggerNames[ExtraLoggerCount] = {"extra 1 (log type 2)", "extra 2 (log type 2)",
                                                              "extra 3 (log type 2)", "extra 4 (log type 2)"};
 
-constexpr UINT16 PcieSeverity = 0x10;
-constexpr UINT16 PcieFunction = 0x5F;
-constexpr UINT16 PcieDevice = 0x60;
-constexpr UINT16 PcieBus = 0x63;
 
 }  // namespace
 
@@ -46,7 +42,7 @@ void RunManyLoggersChecks(HarnessContext &Context) {
   CheckValue("many-loggers/last-pass-probed-five-of-six-serving-loggers", Probed, 5);
 
   UINT8 Record[ReportRecordSize];
-  BuildReportRecord(Record, {4, {{PcieSeverity, 4, 0}, {PcieBus, 1, 0x12}, {PcieDevice, 1, 3}, {PcieFunction, 1, 1}}});
+  BuildReportRecord(Record, PcieSystemErrorReport);
   ClearLoggers(Context);
   for (RecordingLogger &Extra : ExtraLoggers) ClearRecordingLogger(&Extra);
   CheckReport(Context, "many-loggers/pcie",

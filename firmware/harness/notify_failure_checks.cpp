@@ -35,17 +35,13 @@ EFI_STATUS EFIAPI RefuseElogRedirectRegistration(const EFI_GUID *Protocol, EFI_E
   return OriginalRegisterProtocolNotify(Protocol, Event, Registration);
 }
 
-constexpr UINT16 PcieSeverity = 0x10;
-constexpr UINT16 PcieFunction = 0x5F;
-constexpr UINT16 PcieDevice = 0x60;
-constexpr UINT16 PcieBus = 0x63;
 
 constexpr ExpectedRecords PcieSelOnly = {
     0, {}, true, {0x09, 0x06, 0x02, 0, 0, 0, 0, 0x21, 0x00, 0x04, 0x13, 0x00, 0x6F, 0xA5, 0x12, 0x19}};
 
 void ReportPcie(HarnessContext &Context, const CHAR8 *Name) {
   UINT8 Record[ReportRecordSize];
-  BuildReportRecord(Record, {4, {{PcieSeverity, 4, 0}, {PcieBus, 1, 0x12}, {PcieDevice, 1, 3}, {PcieFunction, 1, 1}}});
+  BuildReportRecord(Record, PcieSystemErrorReport);
   ClearLoggers(Context);
   CheckReport(Context, Name, Context.ErrorLog->LogPcieError(reinterpret_cast<const PcieErrorRecord *>(Record)),
               PcieSelOnly);
@@ -63,8 +59,8 @@ void RunNotifyFailureChecks(HarnessContext &Context) {
   CheckValue("notify-failure/registration-refused-once", RefusedRegistrations, 1);
 
   UINTN Level = 0;
-  const CHAR8 *Line = RecentDebugMessage(0, &Level);
-  CheckValue("notify-failure/driver-printed-one-message", DebugPrintMessages.Count, 1);
+  const CHAR8 *Line = RecentDebugMessage(*Context.DebugLog, 0, &Level);
+  CheckValue("notify-failure/driver-printed-one-message", Context.DebugLog->Count, 1);
   Check("notify-failure/assertion-text", TextEquals(Line, "\nASSERT_EFI_ERROR (Status = Out of Resources)\n"));
   CheckValue("notify-failure/assertion-level-error", Level, 0x80000000);
 

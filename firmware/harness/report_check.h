@@ -24,6 +24,15 @@ struct RecordFields {
 
 void BuildReportRecord(UINT8 *Record, const RecordFields &Fields);
 
+// Field offsets of a PCIe report in the default variant's layout.
+inline constexpr UINT16 PcieSeverity = 0x10;
+inline constexpr UINT16 PcieFunction = 0x5F;
+inline constexpr UINT16 PcieDevice = 0x60;
+inline constexpr UINT16 PcieBus = 0x63;
+// The PCIe report several groups send: severity 0 (a system error) from 12:03.1.
+inline constexpr RecordFields PcieSystemErrorReport = {
+    4, {{PcieSeverity, 4, 0}, {PcieBus, 1, 0x12}, {PcieDevice, 1, 3}, {PcieFunction, 1, 1}}};
+
 // Machine-check records in the default variant's layout: 23 entries of 80
 // bytes from offset 0x10; an entry whose status is 0 holds no error.
 inline constexpr UINTN McaRecordSize = 0x740;

@@ -1,17 +1,16 @@
 // Start-up: the driver starts without an assertion print, publishes
 // ErrorLogProtocol, stays without an Unload function, and its nine entries
 // answer EFI_SUCCESS.
-#include "efi_guid.h"
 #include "firmware/harness/check.h"
 #include "firmware/harness/check_groups.h"
 #include "firmware/harness/debug_print_console.h"
 
 namespace {
 
-void CheckNoAssertionPrinted() {
+void CheckNoAssertionPrinted(const DebugPrintLog &Log) {
   bool Asserted = false;
-  for (UINTN Back = 0; RecentDebugMessage(Back, nullptr) != nullptr; ++Back) {
-    if (TextContains(RecentDebugMessage(Back, nullptr), "ASSERT")) Asserted = true;
+  for (UINTN Back = 0; RecentDebugMessage(Log, Back, nullptr) != nullptr; ++Back) {
+    if (TextContains(RecentDebugMessage(Log, Back, nullptr), "ASSERT")) Asserted = true;
   }
   Check("start-up-printed-no-assertion", !Asserted);
 }
@@ -39,16 +38,10 @@ void CheckEntriesAnswerSuccess(HarnessContext &Context) {
 void RunStartupChecks(HarnessContext &Context) {
   CheckStatus("load-image-success", Context.LoadStatus, EFI_SUCCESS);
   CheckStatus("start-image-success", Context.StartStatus, EFI_SUCCESS);
-  CheckNoAssertionPrinted();
+  CheckNoAssertionPrinted(*Context.DebugLog);
 
-  EFI_LOADED_IMAGE_PROTOCOL *LoadedImage = nullptr;
-  EFI_STATUS Status = EFI_NOT_FOUND;
-  if (Context.DriverHandle != nullptr) {
-    Status = Context.BootServices->HandleProtocol(Context.DriverHandle, &LoadedImageProtocolGuid,
-                                                  reinterpret_cast<void **>(&LoadedImage));
-  }
-  if (CheckStatus("driver-loaded-image-found", Status, EFI_SUCCESS)) {
-    Check("driver-image-has-no-unload", LoadedImage->Unload == nullptr);
+  if (Check("driver-loaded-image-found", Context.DriverImage != nullptr)) {
+    Check("driver-image-has-no-unload", Context.DriverImage->Unload == nullptr);
   }
 
   if (!Check("error-log-protocol-located", Context.ErrorLog != nullptr)) return;

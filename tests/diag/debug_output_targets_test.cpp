@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "debug/debug_print.h"
+#include "debug/debug_text_echo.h"
+#include "debug/debug_text_settings.h"
 #include "diag/debug_output_targets.h"
 #include "diag/debugger_port_target.h"
 #include "diag/framed_port_target.h"
 #include "diag/serial_direct_target.h"
 #include "diag/uart_target.h"
+#include "sim/debug_print_peer.h"
 #include "sim/platform.h"
 #include "sim/uart16550.h"
 
@@ -77,6 +81,24 @@ TEST_F(DebugTargetsTest, SupportAtStartUpIsFalseDebuggerTestFalseTrue) {
   EXPECT_FALSE(SerialDirectTarget.IsSupported());
   EXPECT_TRUE(UartTarget.IsSupported());
   EXPECT_EQ(machine.Log().size(), 1u);
+}
+
+// The product's settings leave the driver's debug text to DebugPrintProtocol:
+// after the start-up no line reaches a port, not even the UART's.
+TEST_F(DebugTargetsTest, ProductSettingsWriteNoDebugLineToATarget) {
+  static_assert(DebugTextToOutputTargets == FALSE);
+  sim::Uart16550 uart;
+  uart.MapPorts(machine, 0x3F8);
+  sim::DebugPrintPeer peer;
+  peer.Install();
+  ASSERT_EQ(sim::LoadDriver(), EFI_SUCCESS);
+  EXPECT_EQ(DebugTextEcho, nullptr);
+  machine.ClearLog();
+  DebugPrint(DebugLevelError, "\nASSERT_EFI_ERROR (Status = %r)\n", EFI_NOT_FOUND);
+  ASSERT_FALSE(peer.messages.empty());
+  EXPECT_EQ(peer.messages.back().text, "\nASSERT_EFI_ERROR (Status = Not Found)\n");
+  EXPECT_TRUE(machine.Log().empty());
+  EXPECT_TRUE(uart.transmitted.empty());
 }
 
 TEST_F(DebugTargetsTest, OtherTargetsWorkWithoutAFilter) {

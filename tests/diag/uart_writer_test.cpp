@@ -172,34 +172,64 @@ TEST_F(UartWriterTest, RegistersAreSingleByteAccessesAtBasePlusIndex) {
 
 // --- independent of the settings ----------------------------------------------
 
+// A BAR as the function implements it (type bits and the bits below its
+// size read-only), what it holds, and what ProgramBarIfEmpty must make of it.
 struct BarCase {
-  uint32_t current;
+  const char *name;
+  bool implemented;
+  sim::PciConfigSpace::BarKind kind;
+  uint64_t size;
+  uint32_t current;      // as earlier firmware left it (type bits included)
   uint32_t defaultBase;
   uint32_t mask;
   uint32_t result;
   bool written;
+  uint32_t after;        // what the BAR reads afterwards
 };
 
 class ProgramBarTest : public UartWriterTest, public ::testing::WithParamInterface<BarCase> {};
 
-TEST_P(ProgramBarTest, ProgramsOnlyAnEmptyBar) {
+// Only an empty BAR is written; the result is what it holds afterwards, read
+// back, so a BAR that cannot take the default gives its own alignment or 0.
+TEST_P(ProgramBarTest, ProgramsOnlyAnEmptyBarAndReadsItBack) {
   const BarCase &c = GetParam();
-  constexpr PciCfgAddress Bar = PciCfgAddressOf(3, 4, 5, 0x14);
+  constexpr PciCfgAddress Function = PciCfgAddressOf(3, 4, 5, 0);
+  constexpr PciCfgAddress Bar = Function + 0x14;
+  if (c.implemented) {
+    machine.Pci().AddEndpoint(3, 4, 5, {{1, c.kind, c.size}});
+  } else {
+    machine.Pci().AddEndpoint(3, 4, 5, {});
+  }
   machine.Pci().Set32(Bar, c.current);
   EXPECT_EQ(ProgramBarIfEmpty(Bar, c.defaultBase, c.mask), c.result);
   std::vector<Access> expected{{Op::MmioRead, 0xE0000000 + Bar, 4, c.current}};
-  if (c.written) expected.push_back({Op::MmioWrite, 0xE0000000 + Bar, 4, c.result});
+  if (c.written) {
+    expected.push_back({Op::MmioWrite, 0xE0000000 + Bar, 4, c.defaultBase & c.mask});
+    expected.push_back({Op::MmioRead, 0xE0000000 + Bar, 4, c.after});
+  }
   EXPECT_EQ(machine.Log(), expected);
-  EXPECT_EQ(machine.Pci().Get32(Bar), c.written ? c.result : c.current);
+  EXPECT_EQ(machine.Pci().Get32(Bar), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bars, ProgramBarTest,
-                         ::testing::Values(BarCase{0x00000001, 0x3F8, 0xFFFFFFF8, 0x3F8, true},
-                                           BarCase{0x000002F9, 0x3F8, 0xFFFFFFF8, 0x2F8, false},
-                                           BarCase{0x00000007, 0x3FF, 0xFFFFFFF8, 0x3F8, true},
-                                           BarCase{0x00000000, 0xFEB00000, 0xFFFFFFF0, 0xFEB00000, true},
-                                           BarCase{0xFEB0000C, 0x3F8, 0xFFFFFFF0, 0xFEB00000, false},
-                                           BarCase{0x0000000F, 0x3F8, 0xFFFFFFF0, 0x3F0, true}));
+using Kind = sim::PciConfigSpace::BarKind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bars, ProgramBarTest,
+    ::testing::Values(
+        BarCase{"EmptyIoBarTakesTheDefault", true, Kind::Io, 8, 0x1, 0x3F8, 0xFFFFFFF8, 0x3F8, true, 0x3F9},
+        BarCase{"AssignedIoBarIsKept", true, Kind::Io, 8, 0x2F9, 0x3F8, 0xFFFFFFF8, 0x2F8, false, 0x2F9},
+        BarCase{"LargerIoBarAlignsTheDefault", true, Kind::Io, 32, 0x1, 0x3F8, 0xFFFFFFF8, 0x3E0, true, 0x3E1},
+        BarCase{"EmptyMemoryBarTakesTheDefault", true, Kind::Memory32, 0x100000, 0x0, 0xFEB00000, 0xFFFFFFF0,
+                0xFEB00000, true, 0xFEB00000},
+        BarCase{"AssignedMemoryBarIsKept", true, Kind::Memory64, 0x1000, 0xFEB0000C, 0x3F8, 0xFFFFFFF0, 0xFEB00000,
+                false, 0xFEB0000C},
+        BarCase{"SmallMemoryBarHoldsTheDefault", true, Kind::Memory32, 16, 0x0, 0x3F8, 0xFFFFFFF0, 0x3F0, true,
+                0x3F0},
+        BarCase{"MemoryBarTooLargeForTheDefaultDecodesNothing", true, Kind::Memory32, 0x1000, 0x0, 0x3F8, 0xFFFFFFF0,
+                0x0, true, 0x0},
+        BarCase{"UnimplementedBarDropsTheWrite", false, Kind::Memory32, 0, 0x0, 0xFEB00000, 0xFFFFFFF0, 0x0, true,
+                0x0}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct BoundWordCase {
   uint8_t byte;

@@ -1,7 +1,9 @@
 // The UART writer behind a PCI path with I/O decoding: one bridge on bus 0
 // (device 0x1C, function 4) and the UART function 1 of device 0 on the
-// bridge's secondary bus. Exact configuration accesses of the validation and
-// enabling, the I/O window rules, the BAR choice and programming, power-up.
+// bridge's secondary bus, both modelled as hardware implements them (BAR
+// type and size bits, bridge window registers, absent functions). Exact
+// configuration accesses of the validation and enabling, the I/O window
+// rules, the BAR choice and programming, power-up.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,11 +22,23 @@ namespace {
 using sim::Access;
 using sim::Op;
 using sim::PciConfigSpace;
+using Kind = sim::PciConfigSpace::BarKind;
 
 static_assert(!UartMemoryMapped && UartPciPath[2].Device == UartPciPathEnd);
 
 constexpr PciCfgAddress Bridge = PciCfgAddressOf(0, 0x1C, 4, 0);
 constexpr PciCfgAddress Uart = PciCfgAddressOf(2, 0, 1, 0);
+
+// The bridge as one with 32-bit I/O decoding, its window programmed through
+// configuration writes as firmware does it.
+void Program32BitWindow(PciConfigSpace &p, uint8_t base, uint16_t upperBase, uint8_t limit, uint16_t upperLimit) {
+  p.AddBridge(0, 0x1C, 4, true);
+  p.Write(Bridge + 0x18, 4, 0x00030200);
+  p.Write(Bridge + 0x1C, 1, base);
+  p.Write(Bridge + 0x1D, 1, limit);
+  p.Write(Bridge + 0x30, 2, upperBase);
+  p.Write(Bridge + 0x32, 2, upperLimit);
+}
 
 Access CfgRead(PciCfgAddress address, uint8_t width, uint64_t value) {
   return {Op::MmioRead, 0xE0000000 + address, width, value};
@@ -38,14 +52,14 @@ class UartIoPathTest : public ::testing::Test {
   void SetUp() override {
     sim::ResetPlatform();
     PciConfigSpace &pci = machine.Pci();
-    pci.AddFunction(0, 0x1C, 4);
+    pci.AddBridge(0, 0x1C, 4);      // 16-bit I/O decoding
     pci.Set8(Bridge + 0x19, 2);     // secondary bus
     pci.Set8(Bridge + 0x1A, 3);     // subordinate bus
     pci.Set8(Bridge + 0x1C, 0x20);  // I/O base 0x2000, 16-bit decoding
     pci.Set8(Bridge + 0x1D, 0x30);  // I/O limit 0x3FFF
     pci.Set16(Bridge + 0x04, 0x0000);
     pci.Set16(Bridge + 0x50, 0x0103);  // D3hot, other bits set
-    pci.AddFunction(2, 0, 1);
+    pci.AddEndpoint(2, 0, 1, {{0, Kind::Memory32, 0x1000}, {1, Kind::Io, 8}});
     pci.Set32(Uart + 0x10, 0xFE000000);  // a memory BAR: skipped
     pci.Set32(Uart + 0x14, 0x00002001);  // the I/O BAR
     pci.Set16(Uart + 0x04, 0x0000);
@@ -138,17 +152,16 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"SecondaryAboveSubordinate", [](PciConfigSpace &p) { p.Set8(Bridge + 0x19, 4); }},
         RejectCase{"LimitBelowBase", [](PciConfigSpace &p) { p.Set8(Bridge + 0x1C, 0x40); }},
         // 32-bit decoding: base and limit 0x11 (4 KiB units), above the 64 KiB space.
-        RejectCase{"WindowAboveTheIoSpace",
+        RejectCase{"WindowAboveTheIoSpace", [](PciConfigSpace &p) { Program32BitWindow(p, 0x11, 0x0001, 0x11, 0x0001); }},
+        RejectCase{"LimitAboveTheIoSpace", [](PciConfigSpace &p) { Program32BitWindow(p, 0x21, 0, 0x01, 0x0001); }},
+        // No device answers: the bridge's registers read all ones.
+        RejectCase{"AbsentBridge", [](PciConfigSpace &p) { p.Remove(0, 0x1C, 4); }},
+        RejectCase{"AbsentUartFunction", [](PciConfigSpace &p) { p.Remove(2, 0, 1); }},
+        // The I/O BAR is not implemented: it reads 0, no I/O BAR is left.
+        RejectCase{"UnimplementedIoBar",
                    [](PciConfigSpace &p) {
-                     p.Set8(Bridge + 0x1C, 0x11);
-                     p.Set16(Bridge + 0x30, 0x0001);
-                     p.Set8(Bridge + 0x1D, 0x11);
-                     p.Set16(Bridge + 0x32, 0x0001);
-                   }},
-        RejectCase{"LimitAboveTheIoSpace",
-                   [](PciConfigSpace &p) {
-                     p.Set8(Bridge + 0x1D, 0x01);
-                     p.Set16(Bridge + 0x32, 0x0001);
+                     p.AddEndpoint(2, 0, 1, {{0, Kind::Memory32, 0x1000}});
+                     p.Set32(Uart + 0x10, 0xFE000000);
                    }},
         RejectCase{"NoIoBar", [](PciConfigSpace &p) { p.Set32(Uart + 0x14, 0xFE100000); }},
         RejectCase{"BarOutsideTheWindow", [](PciConfigSpace &p) { p.Set32(Uart + 0x14, 0x00005001); }},
@@ -170,24 +183,32 @@ TEST_F(UartIoPathTest, IoBarInTheLastSlotIsUsed) {
   EXPECT_EQ(FindUartBase(), 0x3F00u);
 }
 
-TEST_F(UartIoPathTest, UpperIoRegistersAreReadOnlyWith32BitDecoding) {
-  machine.Pci().Set8(Bridge + 0x1C, 0x01);  // 32-bit decoding, base 0
-  machine.Pci().Set16(Bridge + 0x30, 0x0000);
-  machine.Pci().Set8(Bridge + 0x1D, 0x31);  // 32-bit decoding, limit 3
-  machine.Pci().Set16(Bridge + 0x32, 0x0000);
+// A bridge with 32-bit I/O decoding: the upper 16-bit registers take part
+// in the bounds; with 16-bit decoding they read 0 whatever was written.
+TEST_F(UartIoPathTest, UpperIoRegistersCountOnlyWith32BitDecoding) {
+  Program32BitWindow(machine.Pci(), 0x01, 0x0000, 0x31, 0x0000);  // [0, 3]
   EXPECT_EQ(FindUartBase(), 0x2000u);
   const auto &log = machine.Log();
   ASSERT_GE(log.size(), 6u);
   EXPECT_EQ(std::vector<Access>(log.begin() + 2, log.begin() + 6),
             (std::vector<Access>{CfgRead(Bridge + 0x1C, 1, 0x01), CfgRead(Bridge + 0x30, 2, 0),
                                  CfgRead(Bridge + 0x1D, 1, 0x31), CfgRead(Bridge + 0x32, 2, 0)}));
+
+  machine.Pci().AddBridge(0, 0x1C, 4, false);
+  machine.Pci().Write(Bridge + 0x18, 4, 0x00030200);
+  machine.Pci().Write(Bridge + 0x1C, 2, 0xFFFF);  // only address bits 15:12 take: [0xF, 0xF]
+  machine.Pci().Write(Bridge + 0x30, 4, 0xFFFFFFFF);
+  EXPECT_EQ(machine.Pci().Get16(Bridge + 0x1C), 0xF0F0u);
+  EXPECT_EQ(machine.Pci().Get32(Bridge + 0x30), 0u);
+  EXPECT_EQ(FindUartBase(), 0u);  // the BAR at 0x2000 lies below the window
 }
 
+// The programmed BAR keeps its type bit; outside the window it is not used.
 TEST_F(UartIoPathTest, EmptyBarIsProgrammedAndKeptEvenWhenOutsideTheWindow) {
   machine.Pci().Set32(Uart + 0x14, 0x00000001);
   EXPECT_EQ(FindUartBase(), 0u);
   EXPECT_EQ(Writes(), std::vector<Access>{CfgWrite(Uart + 0x14, 4, 0x3F8)});
-  EXPECT_EQ(machine.Pci().Get32(Uart + 0x14), 0x3F8u);
+  EXPECT_EQ(machine.Pci().Get32(Uart + 0x14), 0x3F9u);
 }
 
 TEST_F(UartIoPathTest, EmptyBarIsProgrammedWithTheSerialPortBase) {
@@ -199,7 +220,26 @@ TEST_F(UartIoPathTest, EmptyBarIsProgrammedWithTheSerialPortBase) {
   const uint8_t text[] = {'o', 'k'};
   EXPECT_EQ(UartSend(text, 2), 2u);
   EXPECT_EQ(legacy.transmitted, (std::vector<uint8_t>{'o', 'k'}));
-  EXPECT_EQ(machine.Pci().Get32(Uart + 0x14), 0x3F8u);
+  EXPECT_EQ(machine.Pci().Get32(Uart + 0x14), 0x3F9u);
+}
+
+// A 32-byte I/O BAR cannot hold 0x3F8: it decodes at 0x3E0, and the bytes
+// go there, not to 0x3F8.
+TEST_F(UartIoPathTest, BarThatCannotHoldTheDefaultIsUsedWhereItDecodes) {
+  PciConfigSpace &pci = machine.Pci();
+  pci.Set8(Bridge + 0x1C, 0x00);
+  pci.Set8(Bridge + 0x1D, 0x00);
+  pci.AddEndpoint(2, 0, 1, {{0, Kind::Io, 32}});
+  sim::Uart16550 atBar;
+  atBar.MapPorts(machine, 0x3E0);
+  sim::Uart16550 legacy;
+  legacy.MapPorts(machine, 0x3F8);
+  const uint8_t text[] = {'b', 'a', 'r'};
+  EXPECT_EQ(UartSend(text, 3), 3u);
+  EXPECT_EQ(atBar.transmitted, (std::vector<uint8_t>{'b', 'a', 'r'}));
+  EXPECT_TRUE(legacy.transmitted.empty());
+  EXPECT_EQ(legacy.lineStatusReads, 0u);
+  EXPECT_EQ(pci.Get32(Uart + 0x10), 0x3E1u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The UART writer with memory-mapped registers 4 bytes apart behind two
-// bridges: device 2 on bus 0, device 0 on bus 1, the UART function on bus 2.
-// Memory windows, the memory BAR, memory decoding, and register access.
+// bridges: device 2 on bus 0, device 0 on bus 1, the UART function on bus 2,
+// modelled as hardware implements them. Memory windows, the memory BAR,
+// memory decoding, and register access.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,6 +21,7 @@ namespace {
 using sim::Access;
 using sim::Op;
 using sim::PciConfigSpace;
+using Kind = sim::PciConfigSpace::BarKind;
 
 static_assert(UartMemoryMapped && UartRegisterSpacing == 4 && UartPciPath[3].Device == UartPciPathEnd);
 
@@ -40,20 +42,21 @@ class UartMmioPathTest : public ::testing::Test {
   void SetUp() override {
     sim::ResetPlatform();
     PciConfigSpace &pci = machine.Pci();
-    pci.AddFunction(0, 2, 0);
+    pci.AddBridge(0, 2, 0);
     pci.Set8(BridgeA + 0x19, 1);
     pci.Set8(BridgeA + 0x1A, 5);
-    pci.Set16(BridgeA + 0x20, 0xFE01);  // the low bits are not part of the bound
-    pci.Set16(BridgeA + 0x22, 0xFEF0);
+    // Written as firmware does: bits 3:0 of a memory base stay 0.
+    pci.Write(BridgeA + 0x20, 2, 0xFE0F);
+    pci.Write(BridgeA + 0x22, 2, 0xFEF0);
     pci.Set16(BridgeA + 0x04, 0x0004);
-    pci.AddFunction(1, 0, 0);
+    pci.AddBridge(1, 0, 0);
     pci.Set8(BridgeB + 0x19, 2);
     pci.Set8(BridgeB + 0x1A, 2);
     pci.Set16(BridgeB + 0x20, 0xFE80);
     pci.Set16(BridgeB + 0x22, 0xFE80);
     pci.Set16(BridgeB + 0x04, 0x0000);
     pci.Set16(BridgeB + 0x60, 0x0002);  // D2
-    pci.AddFunction(2, 0, 0);
+    pci.AddEndpoint(2, 0, 0, {{0, Kind::Io, 8}, {1, Kind::Memory32, 0x1000, true}});
     pci.Set32(Uart + 0x10, 0x000003F9);  // an I/O BAR: skipped
     pci.Set32(Uart + 0x14, 0xFE800008);  // the memory BAR (prefetchable bit set)
     pci.Set16(Uart + 0x04, 0x0000);
@@ -77,7 +80,7 @@ TEST_F(UartMmioPathTest, ValidPathIsWalkedThenEnabledUartFirst) {
   EXPECT_EQ(machine.Log(), (std::vector<Access>{
                                CfgRead(BridgeA + 0x19, 1, 1),
                                CfgRead(BridgeA + 0x1A, 1, 5),
-                               CfgRead(BridgeA + 0x20, 2, 0xFE01),
+                               CfgRead(BridgeA + 0x20, 2, 0xFE00),
                                CfgRead(BridgeA + 0x22, 2, 0xFEF0),
                                CfgRead(BridgeB + 0x19, 1, 2),
                                CfgRead(BridgeB + 0x1A, 1, 2),
@@ -149,15 +152,31 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"SecondBridgeSecondaryAboveSubordinate", [](PciConfigSpace &p) { p.Set8(BridgeB + 0x19, 3); }},
         RejectCase{"NoMemoryBar",
                    [](PciConfigSpace &p) {
+                     p.AddEndpoint(2, 0, 0, {{0, Kind::Io, 8}, {1, Kind::Io, 8}, {2, Kind::Io, 8}, {3, Kind::Io, 8},
+                                             {4, Kind::Io, 8}, {5, Kind::Io, 8}});
                      for (uint32_t bar = 0x10; bar <= 0x24; bar += 4) p.Set32(Uart + bar, 0x3F9);
                    }},
+        RejectCase{"AbsentSecondBridge", [](PciConfigSpace &p) { p.Remove(1, 0, 0); }},
+        RejectCase{"AbsentUartFunction", [](PciConfigSpace &p) { p.Remove(2, 0, 0); }},
         RejectCase{"BarOutsideTheWindow", [](PciConfigSpace &p) { p.Set32(Uart + 0x14, 0xFE900000); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(UartMmioPathTest, EmptyMemoryBarIsProgrammedWithTheMaskedSerialPortBase) {
-  machine.Pci().Set32(Uart + 0x14, 0x00000000);
-  EXPECT_EQ(FindUartBase(), 0u);  // 0x3F0 lies outside the bridges' windows
+// An empty 4 KiB memory BAR cannot hold the default 0x3F0: written, it
+// reads back its type bits only, decodes nothing, and nothing else is written.
+TEST_F(UartMmioPathTest, EmptyMemoryBarThatCannotHoldTheDefaultGivesNoUart) {
+  machine.Pci().Set32(Uart + 0x14, 0x00000008);
+  EXPECT_EQ(FindUartBase(), 0u);
   EXPECT_EQ(Writes(), std::vector<Access>{CfgWrite(Uart + 0x14, 4, 0x3F0)});
+  EXPECT_EQ(machine.Pci().Get32(Uart + 0x14), 0x00000008u);
+  EXPECT_EQ(machine.Log()[12], CfgRead(Uart + 0x14, 4, 0x00000008));  // read back after the write
+}
+
+// A 16-byte memory BAR takes 0x3F0, which lies outside the bridges' windows.
+TEST_F(UartMmioPathTest, EmptyMemoryBarIsProgrammedWithTheMaskedSerialPortBase) {
+  machine.Pci().AddEndpoint(2, 0, 0, {{0, Kind::Memory32, 16}});
+  EXPECT_EQ(FindUartBase(), 0u);
+  EXPECT_EQ(Writes(), std::vector<Access>{CfgWrite(Uart + 0x10, 4, 0x3F0)});
+  EXPECT_EQ(machine.Pci().Get32(Uart + 0x10), 0x3F0u);
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+"""The PASS/FAIL lines of the host-side firmware checks, which flash_test.sh
+counts: one line per check, with what differed below a failed one."""
+
+
+class Checks:
+    def __init__(self, prefix=""):
+        self.prefix = prefix
+        self.failures = 0
+
+    def __call__(self, name, passed, detail=""):
+        print(f"{'PASS' if passed else 'FAIL'} {self.prefix}{name}")
+        if not passed:
+            self.failures += 1
+            if detail:
+                print(f"     {detail}")
+        return passed

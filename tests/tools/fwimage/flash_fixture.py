@@ -1,0 +1,112 @@
+"""A small flash image laid out as OVMF lays out its own, packed here field
+by field (not with the tool's code): a variable store, then the main volume
+with one volume-image file whose LZMA section holds a PEI volume and a DXE
+volume (DXE core, one driver, erased space), then a last small volume."""
+
+import lzma
+import struct
+import uuid
+
+FFS2 = "8C8CE578-8A3D-4F1C-9935-896185C32DD3"
+LZMA_GUID = "EE4E5898-3914-4259-9D6E-DC7BD79403CF"
+VARIABLE_STORE = "FFF12B8D-7696-4C8B-A985-2747075B4F50"
+DXE_CORE_GUID = "D6A2CB7F-6A18-4E2F-B43B-9920A733700A"
+DRIVER_GUID = "11111111-2222-3333-4444-555555555555"
+PEIM_GUID = "66666666-7777-8888-9999-AAAAAAAAAAAA"
+COMPRESSED_FILE_GUID = "9E21FD93-9C72-4C15-8C4B-E77F1DB2D792"
+
+
+def g(text):
+    return uuid.UUID(text).bytes_le
+
+
+def pad4(data):
+    return data + bytes(-len(data) % 4)
+
+
+def sect(kind, body):
+    return (4 + len(body)).to_bytes(3, "little") + bytes([kind]) + body
+
+
+def ffs_file(guid, kind, body, checked=True, state=0xF8):
+    """Header checksum over the header with state and file checksum as 0;
+    data checksum when checked, 0xAA otherwise."""
+    size = 24 + len(body)
+    header = bytearray(g(guid) + bytes([0, 0, kind, 0x40 if checked else 0]) + size.to_bytes(3, "little") + b"\0")
+    header[16] = (-sum(header)) & 0xFF
+    header[17] = (-sum(body)) & 0xFF if checked else 0xAA
+    header[23] = state
+    return bytes(header) + body
+
+
+def volume(length, files, name=None, fs=FFS2, fill=0xFF):
+    """A volume of erase polarity 1 with files 8-byte aligned from the header on."""
+    block_map = struct.pack("<IIII", length // 0x1000, 0x1000, 0, 0)
+    ext_offset = 0x48 if name else 0
+    header = bytearray(bytes(16) + g(fs) + struct.pack("<Q", length) + b"_FVH" +
+                       struct.pack("<IHHHBB", 0x0004FEFF, 0x48, 0, ext_offset, 0, 2) + block_map)
+    header[50:52] = struct.pack("<H", (-sum(struct.unpack("<36H", header))) & 0xFFFF)
+    data = bytearray(header)
+    if name:
+        data += g(name) + struct.pack("<I", 20)
+    for f in files:
+        data += bytes([fill]) * (-len(data) % 8)
+        data += f
+    assert len(data) <= length
+    return bytes(data) + bytes([0xFF]) * (length - len(data))
+
+
+def pe32_driver(guid, payload_size=0x200):
+    image = b"MZ" + bytes((i * 7) & 0xFF for i in range(payload_size))
+    return ffs_file(guid, 0x07, pad4(sect(0x13, bytes([0x06, 0x08]))) + pad4(sect(0x10, image)) +
+                    sect(0x15, "Fixture\0".encode("utf-16-le")))
+
+
+def dxe_volume(length=0x4000, extra=()):
+    core = ffs_file(DXE_CORE_GUID, 0x05, sect(0x10, b"MZ" + bytes(0x100)))
+    return volume(length, [core, pe32_driver(DRIVER_GUID)] + list(extra), name="7CB8BDC9-F8EB-4F34-AAEA-3EE4AF6516A1")
+
+
+def uncompressed_data(dxe):
+    pei = volume(0x2000, [ffs_file(PEIM_GUID, 0x06, sect(0x10, b"MZ" + bytes(0x80)))],
+                 name="6938079B-B503-4E3D-9D24-B28337A25806")
+    return pad4(sect(0x19, b"raw-before-pei")) + pad4(sect(0x17, pei)) + pad4(sect(0x19, b"raw")) + sect(0x17, dxe)
+
+
+def lzma_alone(data):
+    stream = bytearray(lzma.compress(data, format=lzma.FORMAT_ALONE,
+                                     filters=[{"id": lzma.FILTER_LZMA1, "dict_size": 1 << 20}]))
+    stream[5:13] = struct.pack("<Q", len(data))
+    return bytes(stream)
+
+
+def compressed_file(data):
+    guided = sect(0x02, g(LZMA_GUID) + struct.pack("<HH", 0x18, 0x01) + lzma_alone(data))
+    return ffs_file(COMPRESSED_FILE_GUID, 0x0B, guided, checked=False)
+
+
+def flash_image(dxe=None, main_length=0x10000):
+    """The image and the offsets a test needs."""
+    data = uncompressed_data(dxe if dxe is not None else dxe_volume())
+    store = volume(0x2000, [], fs=VARIABLE_STORE)
+    main = volume(main_length, [compressed_file(data)], name="48DB5E17-707C-472D-91CD-1613E7EF51B0")
+    last = volume(0x1000, [ffs_file(PEIM_GUID, 0x03, sect(0x10, b"MZ"))], name="763BED0D-DE9F-48F5-81F1-3E90E1B1A015")
+    return store + main + last, {"main": len(store), "file": len(store) + 0x60, "last": len(store) + len(main)}
+
+
+def read_compressed(image, file_offset):
+    """The uncompressed data of the volume-image file at file_offset, checked
+    as the firmware checks it."""
+    header = image[file_offset:file_offset + 24]
+    counted = bytearray(header)
+    counted[17] = counted[23] = 0
+    assert sum(counted) & 0xFF == 0, "volume-image file header checksum"
+    assert header[17] == 0xAA and header[23] == 0xF8
+    size = int.from_bytes(header[20:23], "little")
+    section_size = int.from_bytes(image[file_offset + 24:file_offset + 27], "little")
+    assert section_size == size - 24, "section size fills the file"
+    stream = image[file_offset + 24 + 0x18:file_offset + size]
+    (declared,) = struct.unpack_from("<Q", stream, 5)
+    data = lzma.decompress(stream, format=lzma.FORMAT_ALONE)
+    assert declared == len(data), "real uncompressed size in the LZMA header"
+    return size, data

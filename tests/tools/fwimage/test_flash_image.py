@@ -1,0 +1,242 @@
+"""flash-image run as a program: what it writes into the DXE volume, what it
+leaves alone, and every input it must refuse (message, status 1, no output,
+input unchanged)."""
+
+import hashlib
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import flash_fixture as fx
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+TOOL = os.path.join(ROOT, "tools", "flash-image")
+OVMF = os.environ.get("OVMF_FD", "/usr/share/ovmf/OVMF.fd")
+NEW_GUID = "0F0E0D0C-0B0A-0908-0706-050403020100"
+SECOND_GUID = "A0A1A2A3-B0B1-C0C1-D0D1-D2D3D4D5D6D7"
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+class FlashImageTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="flash-image-test-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def run_tool(self, *args):
+        return subprocess.run([sys.executable, TOOL, *args], capture_output=True, text=True, check=False)
+
+    def refuse(self, image, ffs_paths, message, output=None):
+        """The tool must fail with status 1 and message, write no output and change no input."""
+        output = output or self.path("out.fd")
+        inputs = [p for p in [image] + list(ffs_paths) + [output] if os.path.exists(p)]
+        before = {p: digest(p) for p in inputs}
+        result = self.run_tool(image, *ffs_paths, "-o", output)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("flash-image: error: ", result.stderr)
+        self.assertIn(message, result.stderr)
+        self.assertEqual(result.stdout, "")
+        if output not in inputs:
+            self.assertFalse(os.path.exists(output), "an output file was written")
+        self.assertEqual({p: digest(p) for p in inputs}, before, "an input changed")
+        self.assertEqual([n for n in os.listdir(os.path.dirname(output)) if n.startswith(".flash-image-")], [])
+
+
+class AddsFiles(FlashImageTest):
+    def check_added(self, image, offsets, files, dxe_start, dxe_free):
+        """Each file at its 8-byte-aligned offset of the DXE volume (which
+        starts at dxe_start of the data), and every other byte as before,
+        inside the compressed data and outside it."""
+        source = self.write("in.fd", image)
+        paths = [self.write(f"f{i}.ffs", data) for i, data in enumerate(files)]
+        result = self.run_tool(source, *paths, "-o", self.path("out.fd"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(self.path("out.fd"), "rb") as f:
+            out = f.read()
+        self.assertEqual(len(out), len(image))
+        old_size, old_data = fx.read_compressed(image, offsets["file"])
+        new_size, new_data = fx.read_compressed(out, offsets["file"])
+        expected = bytearray(old_data)
+        at = dxe_free
+        for data in files:
+            at += -at % 8
+            start = dxe_start + at
+            self.assertEqual(expected[start:start + len(data)], b"\xff" * len(data), "over erased space only")
+            expected[start:start + len(data)] = data
+            at += len(data)
+        self.assertEqual(new_data, bytes(expected))
+        # Outside the file: the same bytes, and erased space where it shrank.
+        self.assertEqual(out[:offsets["file"]], image[:offsets["file"]])
+        tail = offsets["file"] + max(old_size, new_size)
+        self.assertEqual(out[tail:], image[tail:])
+        self.assertEqual(out[offsets["file"] + new_size:tail], b"\xff" * (tail - offsets["file"] - new_size))
+        return result.stdout, new_data
+
+    def test_two_files_into_the_fixture(self):
+        image, offsets = fx.flash_image()
+        dxe_start = fx.uncompressed_data(fx.dxe_volume()).index(fx.dxe_volume())
+        # The driver ends the files: header and extended header (0x60), the
+        # DXE core (0x11E bytes, then 2 bytes to realign), the driver.
+        free = 0x60 + 0x11E + 2 + len(fx.pe32_driver(fx.DRIVER_GUID))
+        first = fx.pe32_driver(NEW_GUID, 0x101)   # an odd size: the second file is realigned
+        second = fx.pe32_driver(SECOND_GUID, 0x40)
+        stdout, _ = self.check_added(image, offsets, [first, second], dxe_start, free)
+        self.assertIn(f"file {NEW_GUID} (type 0x07, 0x{len(first):X} bytes) at offset 0x", stdout)
+        self.assertIn(f"file {SECOND_GUID}", stdout)
+        self.assertIn("wrote ", stdout)
+
+    def test_driver_into_debians_ovmf(self):
+        self.assertTrue(os.path.exists(OVMF), f"{OVMF} missing (Debian package ovmf, scripts/install-packages)")
+        with open(OVMF, "rb") as f:
+            image = f.read()
+        # The checked facts of Debian's image: DXE volume free from 0x52FA08, at 0xE0090 of the data.
+        offsets = {"file": 0x20078}
+        driver = fx.pe32_driver(NEW_GUID, 0x3C00)
+        _, data = self.check_added(image, offsets, [driver], 0xE0090, 0x52FA08)
+        self.assertEqual(len(data), 0xCE0090)
+
+
+class RefusesBadInput(FlashImageTest):
+    def setUp(self):
+        super().setUp()
+        self.image, self.offsets = fx.flash_image()
+        self.good = self.write("good.ffs", fx.pe32_driver(NEW_GUID))
+
+    def corrupt(self, offset, value=None, data=None):
+        image = bytearray(data if data is not None else self.image)
+        image[offset] = value if value is not None else image[offset] ^ 0x5A
+        return self.write("in.fd", bytes(image))
+
+    def test_not_a_firmware_image(self):
+        for name, data in [("empty", b""), ("text", b"not a firmware image\n" * 400), ("zeros", bytes(0x20000))]:
+            with self.subTest(name):
+                self.refuse(self.write("in.fd", data), [self.good], "no firmware volume in it: not a firmware image")
+
+    def test_image_without_a_compressed_volume(self):
+        store = fx.volume(0x2000, [], fs=fx.VARIABLE_STORE)
+        plain = fx.volume(0x4000, [fx.pe32_driver(fx.DRIVER_GUID)])
+        self.refuse(self.write("in.fd", store + plain), [self.good], "not an OVMF-style flash image")
+
+    def test_truncated_volume(self):
+        self.refuse(self.write("in.fd", self.image[:self.offsets["main"] + 0x8000]), [self.good], "truncated")
+
+    def test_corrupt_volumes(self):
+        file_at = self.offsets["file"]
+        stream_at = file_at + 24 + 0x18
+        cases = [
+            ("main volume header", self.offsets["main"], "wrong header checksum"),
+            ("compressed file header", file_at + 20, "wrong header checksum"),
+            ("compressed file state", file_at + 23, "is not a complete file"),
+            ("lzma stream", stream_at + 40, "does not decompress"),
+            ("lzma size", stream_at + 12, "does not decompress"),
+            ("bytes after the last file", self.offsets["last"] - 8, "neither a file nor erased"),
+        ]
+        for name, offset, message in cases:
+            with self.subTest(name):
+                self.refuse(self.corrupt(offset), [self.good], message)
+
+    def test_lzma_size_unknown(self):
+        image = bytearray(self.image)
+        stream_at = self.offsets["file"] + 24 + 0x18
+        image[stream_at + 5:stream_at + 13] = b"\xff" * 8
+        self.refuse(self.write("in.fd", bytes(image)), [self.good], "the LZMA header says 0xFFFFFFFFFFFFFFFF bytes")
+
+    def test_corrupt_dxe_volume_inside_the_compressed_data(self):
+        data = bytearray(fx.uncompressed_data(fx.dxe_volume()))
+        dxe_at = data.index(fx.dxe_volume())
+        data[dxe_at + 0x60 + 16] ^= 0xFF   # the DXE core file's header checksum
+        main = fx.volume(0x10000, [fx.compressed_file(bytes(data))], name="48DB5E17-707C-472D-91CD-1613E7EF51B0")
+        image = self.image[:self.offsets["main"]] + main + self.image[self.offsets["last"]:]
+        self.refuse(self.write("in.fd", image), [self.good], "wrong header checksum")
+
+    def test_bad_ffs_files(self):
+        good = fx.pe32_driver(NEW_GUID)
+        wrong_header = bytearray(good)
+        wrong_header[16] ^= 1
+        wrong_data = bytearray(good)
+        wrong_data[40] ^= 1
+        wrong_unchecked = bytearray(fx.ffs_file(NEW_GUID, 0x07, fx.sect(0x10, b"MZ"), checked=False))
+        wrong_unchecked[17] = 0xAB
+        longer = bytearray(good)
+        longer[20:23] = (len(good) + 8).to_bytes(3, "little")
+        longer[16] = 0
+        longer[16] = (-(sum(longer[:24]) - longer[17] - longer[23])) & 0xFF
+        cases = [
+            ("wrong header checksum", bytes(wrong_header), "wrong header checksum"),
+            ("wrong data checksum", bytes(wrong_data), "wrong data checksum"),
+            ("unchecked file without 0xAA", bytes(wrong_unchecked), "where an unchecked file has 0xAA"),
+            ("size past the end", bytes(longer), "runs past the end"),
+            ("trailing bytes", good + bytes(8), "but the file has"),
+            ("shorter than a header", good[:20], "shorter than a file header"),
+            ("state not complete", fx.ffs_file(NEW_GUID, 0x07, fx.sect(0x10, b"MZ"), state=0xFC),
+             "is not a complete file"),
+            ("section past the file", fx.ffs_file(NEW_GUID, 0x07, b"\x40\x00\x00\x10" + bytes(8)),
+             "outside the file's"),
+        ]
+        source = self.write("in.fd", self.image)
+        for name, data, message in cases:
+            with self.subTest(name):
+                self.refuse(source, [self.write("bad.ffs", data)], message)
+
+    def test_guid_already_in_the_volume(self):
+        source = self.write("in.fd", self.image)
+        present = self.write("present.ffs", fx.pe32_driver(fx.DRIVER_GUID))
+        self.refuse(source, [present], f"file GUID {fx.DRIVER_GUID} is already in the DXE volume")
+        self.refuse(source, [self.good, self.good], f"file GUID {NEW_GUID} is already in the DXE volume")
+
+    def test_not_enough_room_in_the_dxe_volume(self):
+        source = self.write("in.fd", self.image)
+        big = self.write("big.ffs", fx.pe32_driver(NEW_GUID, 0x4000))
+        self.refuse(source, [big], "not enough room in the DXE volume")
+
+    def test_not_enough_room_for_the_grown_compressed_file(self):
+        image, _ = fx.flash_image(dxe=fx.dxe_volume(0x20000), main_length=0x2000)
+        noise = bytes(hashlib.sha256(bytes([i & 0xFF, i >> 8])).digest()[0] for i in range(0x2000))
+        incompressible = fx.ffs_file(NEW_GUID, 0x07, fx.sect(0x10, b"MZ" + noise))
+        self.refuse(self.write("in.fd", image), [self.write("noise.ffs", incompressible)],
+                    "not enough room in the firmware volume at 0x2000 for the compressed volume file")
+
+    def test_output_naming_an_input(self):
+        source = self.write("in.fd", self.image)
+        os.symlink(source, self.path("link.fd"))
+        self.refuse(source, [self.good], "must not be overwritten", output=source)
+        self.refuse(source, [self.good], "must not be overwritten", output=self.path("link.fd"))
+        self.refuse(source, [self.good], "must not be overwritten", output=self.good)
+
+    def test_missing_input(self):
+        self.refuse(self.path("absent.fd"), [self.good], "cannot read image")
+        self.refuse(self.write("in.fd", self.image), [self.path("absent.ffs")], "cannot read FFS file")
+
+
+class CommandLine(FlashImageTest):
+    def test_help_describes_the_tool(self):
+        result = self.run_tool("--help")
+        self.assertEqual(result.returncode, 0)
+        for words in ["usage: flash-image", "-o OUTPUT", "DXE firmware", "LZMA", "exits with status 1"]:
+            self.assertIn(words, result.stdout)
+
+    def test_usage_errors_exit_2(self):
+        for args in [[], ["in.fd"], ["in.fd", "a.ffs"]]:
+            with self.subTest(args=args):
+                result = self.run_tool(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("usage: flash-image", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
