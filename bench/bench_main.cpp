@@ -33,8 +33,9 @@ constexpr unsigned long long McaBudgetDefault = 2500;
 constexpr long long ImageBudget = 12 * 1024;
 // What size optimisation, a 32-byte file alignment, read-only data merged
 // into the code section and dropping unreferenced code reach (README.md,
-// "Benchmarks"): short of 6 KiB.
-constexpr long long CompressedImageBudget = 6272;
+// "Benchmarks"), with the bounded walk of a joined heap-buffer registry:
+// short of 6 KiB.
+constexpr long long CompressedImageBudget = 6464;
 constexpr unsigned PageSize = 4096;
 constexpr unsigned long long StackFrameBudget = 256;
 constexpr unsigned PoolRepeats = 3;
