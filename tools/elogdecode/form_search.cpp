@@ -10,6 +10,14 @@ namespace elogdecode {
 
 namespace {
 
+// A change to a report; a probe is a few of them together.
+struct Assignment {
+  const ReportField *field;
+  uint64_t raw;
+  uint64_t mask;
+};
+using Probe = std::vector<Assignment>;
+
 // The bytes the wide and packed fields fill: judged only once those are read.
 std::set<size_t> FieldBytes(const RecordForm &form) {
   std::set<size_t> bytes;
@@ -18,29 +26,24 @@ std::set<size_t> FieldBytes(const RecordForm &form) {
   return bytes;
 }
 
-struct Reading {
-  std::vector<uint64_t> wide;  // one value per wide field, at its place in the field
-};
+uint64_t PackedHigh(const PackedField &p, const Bytes &record) { return record[p.byte] >> p.shift; }
+uint64_t PackedLow(const PackedField &p, const Bytes &record) { return record[p.byte] & ((1u << p.shift) - 1); }
 
-void SetPacked(Report &report, const PackedField &p, uint64_t high, uint64_t low) {
-  p.high->set(report, high);
-  p.low->set(report, low);
-}
-
-void ApplyReading(Report &report, const RecordForm &form, const Bytes &record, const Reading &reading) {
-  for (size_t i = 0; i < form.wide.size(); ++i) {
-    SetFieldBits(report, *form.wide[i].field, reading.wide[i], form.wide[i].Mask());
-  }
+// The wide fields at the given values (each at its place in the field), the
+// packed fields read as their byte says with the low field below its shift.
+void ApplyReading(Report &report, const RecordForm &form, const Bytes &record, const std::vector<uint64_t> &wide) {
+  for (size_t i = 0; i < form.wide.size(); ++i) SetFieldBits(report, *form.wide[i].field, wide[i], form.wide[i].Mask());
   for (const PackedField &p : form.packed) {
-    SetPacked(report, p, record[p.byte] >> p.shift, record[p.byte] & ((1u << p.shift) - 1));
+    p.high->set(report, PackedHigh(p, record));
+    p.low->set(report, PackedLow(p, record));
   }
 }
 
-// Judged bytes that differ, leaving out `skip`.
+// Judged bytes that differ, leaving out `skip`; {SIZE_MAX} for another length.
 std::vector<size_t> Differing(const RecordForm &form, const Bytes &record, const Bytes &encoded,
                               const std::set<size_t> &skip) {
-  std::vector<size_t> out;
   if (encoded.size() != record.size()) return {SIZE_MAX};
+  std::vector<size_t> out;
   for (size_t i : JudgedBytes(form.record, record.size())) {
     if (!skip.count(i) && encoded[i] != record[i]) out.push_back(i);
   }
@@ -60,6 +63,7 @@ class MismatchReport {
     if (!noted_ || differing.size() < best_.size()) best_ = differing;
     noted_ = true;
   }
+
   std::string Reason(const RecordForm &form, const Bytes &record) const {
     if (!noted_) {
       if (otherLength_ != 0) return "writes " + std::to_string(otherLength_) + "-byte records";
@@ -81,7 +85,8 @@ class MismatchReport {
   std::map<size_t, std::set<uint8_t>> written_;
 };
 
-std::vector<uint64_t> ValuesOfWide(const WideField &w, const FormState &state, const RecordForm &form,
+// The values of a wide field that give its byte, the other fields as in `state`.
+std::vector<uint64_t> ValuesOfWide(const WideField &w, const Report &state, const RecordForm &form,
                                    const Bytes &record, Reencoder &encoder) {
   std::vector<uint64_t> tried;
   if (w.candidates) {
@@ -91,37 +96,26 @@ std::vector<uint64_t> ValuesOfWide(const WideField &w, const FormState &state, c
   }
   std::vector<uint64_t> found;
   for (uint64_t v : tried) {
-    Report report = state.report;
+    Report report = state;
+    ApplyReading(report, form, record, std::vector<uint64_t>(form.wide.size(), 0));
     if (!SetFieldBits(report, *w.field, v, w.Mask())) continue;
-    for (const PackedField &p : form.packed) {
-      SetPacked(report, p, record[p.byte] >> p.shift, record[p.byte] & ((1u << p.shift) - 1));
-    }
     const auto encoded = encoder.Encode(report, form.record);
     if (encoded && encoded->size() == record.size() && (*encoded)[w.byte] == record[w.byte]) found.push_back(v);
   }
   return found;
 }
 
-bool IsFormField(const RecordForm &form, const ReportField *f) {
+// The bits of a field the form leaves to the report: none of a condition or
+// a packed field, all of a field the form does not name, the rest of a field
+// it names under a mask.
+uint64_t FreeBits(const RecordForm &form, const ReportField *f) {
   for (const Condition &c : form.conditions) {
-    if (c.field == f) return true;
-  }
-  for (const EnumField &e : form.enums) {
-    if (e.field == f && e.mask == ~uint64_t{0}) return true;
-  }
-  for (const WideField &w : form.wide) {
-    if (w.field == f && w.bits >= 64) return true;
+    if (c.field == f) return 0;
   }
   for (const PackedField &p : form.packed) {
-    if (p.high == f || p.low == f) return true;
+    if (p.high == f || p.low == f) return 0;
   }
-  return false;
-}
-
-// The bits of a field that a masked enumerated or wide field leaves to the
-// report; all bits when the form does not name the field.
-uint64_t FreeBits(const RecordForm &form, const ReportField *f) {
-  uint64_t free = ~uint64_t{0};
+  uint64_t free = FieldMask(*f);
   for (const EnumField &e : form.enums) {
     if (e.field == f) free &= ~e.mask;
   }
@@ -131,26 +125,64 @@ uint64_t FreeBits(const RecordForm &form, const ReportField *f) {
   return free;
 }
 
-// One change to a report that must not change the record.
-struct Probe {
-  const ReportField *field;
-  uint64_t raw;
-  uint64_t mask;
-};
+// Everything an answer claims beyond the states re-encoded in the search,
+// tried on its first state: the other raw values of its enumerated values,
+// the ends and middle of each wide field's values, other readings of each
+// packed byte, the conditions' samples, and the samples of the free bits of
+// every field.
+std::vector<Probe> ProbesOf(const RecordForm &form, const Cube &cube, const Bytes &record,
+                            const std::vector<std::vector<uint64_t>> &wideValues) {
+  std::vector<Probe> probes;
+  for (size_t d = 0; d < form.enums.size(); ++d) {
+    const EnumField &e = form.enums[d];
+    for (size_t v = 0; v < e.values.size(); ++v) {
+      if (!cube[d][v]) continue;
+      for (uint64_t raw : e.values[v].raws) probes.push_back({{e.field, raw, e.mask}});
+    }
+  }
+  for (size_t i = 0; i < form.wide.size(); ++i) {
+    const std::vector<uint64_t> &values = wideValues[i];
+    for (uint64_t v : {values.front(), values[values.size() / 2], values.back()}) {
+      probes.push_back({{form.wide[i].field, v, form.wide[i].Mask()}});
+    }
+  }
+  for (const PackedField &p : form.packed) {
+    const uint64_t high = PackedHigh(p, record);
+    const uint64_t low = PackedLow(p, record);
+    // The high field's bits above the byte are lost ...
+    probes.push_back({{p.high, high + (0x100u >> p.shift), ~uint64_t{0}}});
+    // ... and a low field's bits above the shift fall among the high field's.
+    for (unsigned bit = 0; bit < 8 - p.shift; ++bit) {
+      if (((high >> bit) & 1) == 0) continue;
+      probes.push_back({{p.high, high & ~(uint64_t{1} << bit), ~uint64_t{0}},
+                        {p.low, low | (uint64_t{1} << (p.shift + bit)), ~uint64_t{0}}});
+      break;
+    }
+  }
+  for (const Condition &c : form.conditions) {
+    for (uint64_t raw : c.samples) probes.push_back({{c.field, raw, ~uint64_t{0}}});
+  }
+  for (const ReportField *f : FieldsOf(form.entry, form.variant)) {
+    const uint64_t free = FreeBits(form, f);
+    if (free == 0) continue;
+    for (uint64_t raw : f->samples) probes.push_back({{f, raw, free}});
+  }
+  return probes;
+}
 
-struct CubeCheck {
-  bool holds = true;
-  std::string failed;
-};
-
-CubeCheck Confirm(const RecordForm &form, const Bytes &record, Reencoder &encoder, const Report &example,
-                  const std::vector<Probe> &probes) {
-  for (const Probe &p : probes) {
+// Empty when every probe gives the record, else the probe that did not.
+std::string FailedProbe(const RecordForm &form, const Bytes &record, Reencoder &encoder, const Report &example,
+                        const std::vector<Probe> &probes) {
+  for (const Probe &probe : probes) {
     Report report = example;
-    if (!SetFieldBits(report, *p.field, p.raw, p.mask)) continue;  // a value the report cannot carry here
+    bool built = true;
+    for (const Assignment &a : probe) built = built && SetFieldBits(report, *a.field, a.raw, a.mask);
+    if (!built) continue;  // values the report cannot carry together
     const auto encoded = encoder.Encode(report, form.record);
     if (!encoded || !SameRecord(form.record, *encoded, record)) {
-      return {false, std::string(p.field->label) + " " + NumberText(p.raw, p.field->hex)};
+      std::vector<std::string> parts;
+      for (const Assignment &a : probe) parts.push_back(std::string(a.field->label) + " " + NumberText(a.raw, a.field->hex));
+      return JoinWords(parts, " and ");
     }
   }
   return {};
@@ -162,6 +194,52 @@ std::string EnumText(const EnumField &e, const std::vector<bool> &allowed) {
     if (allowed[v]) labels.push_back(e.values[v].label);
   }
   return JoinWords(labels);
+}
+
+// What the answer of one cube says of each field of the kind, in order.
+void DescribeFields(Answer &answer, const RecordForm &form, const Cube &cube, const Bytes &record,
+                    const std::vector<std::vector<uint64_t>> &wideValues) {
+  for (const ReportField *f : FieldsOf(form.entry, form.variant)) {
+    bool named = false;
+    for (const Condition &c : form.conditions) {
+      if (c.field != f) continue;
+      answer.fields.push_back({f, c.constraint, ConstraintText(c.constraint, f->hex)});
+      named = true;
+    }
+    for (size_t d = 0; d < form.enums.size(); ++d) {
+      const EnumField &e = form.enums[d];
+      if (e.field != f) continue;
+      named = true;
+      if (e.complete && std::all_of(cube[d].begin(), cube[d].end(), [](bool v) { return v; })) {
+        answer.open.push_back(f);
+        continue;
+      }
+      Constraint constraint;
+      bool first = true;
+      for (size_t v = 0; v < e.values.size(); ++v) {
+        if (!cube[d][v]) continue;
+        if (first) {
+          constraint = e.values[v].constraint;
+          first = false;
+        } else {
+          constraint.Add(e.values[v].constraint);
+        }
+      }
+      answer.fields.push_back({f, constraint, EnumText(e, cube[d])});
+    }
+    for (size_t i = 0; i < form.wide.size(); ++i) {
+      if (form.wide[i].field != f) continue;
+      named = true;
+      const uint64_t mask = form.wide[i].Mask() == FieldMask(*f) ? ~uint64_t{0} : form.wide[i].Mask();
+      const Constraint constraint = Constraint::Values(wideValues[i], mask);
+      answer.fields.push_back({f, constraint, ConstraintText(constraint, f->hex)});
+    }
+    for (const PackedField &p : form.packed) {
+      if (p.high == f) answer.packed.push_back({p.high, p.low, p.shift, record[p.byte]});
+      named = named || p.high == f || p.low == f;
+    }
+    if (!named) answer.open.push_back(f);
+  }
 }
 
 }  // namespace
@@ -190,20 +268,19 @@ std::vector<FormState> FormStates(const RecordForm &form) {
 FormOutcome SearchForm(const RecordForm &form, const Bytes &record, Reencoder &encoder) {
   FormOutcome outcome;
   const std::vector<FormState> states = FormStates(form);
-  const std::set<size_t> fieldBytes = FieldBytes(form);
 
   // States whose bytes agree outside the bytes the wide and packed fields fill.
-  Reading zero{std::vector<uint64_t>(form.wide.size(), 0)};
+  const std::set<size_t> fieldBytes = FieldBytes(form);
   MismatchReport mismatch;
-  std::vector<size_t> candidates;
-  for (size_t s = 0; s < states.size(); ++s) {
-    Report report = states[s].report;
-    ApplyReading(report, form, record, zero);
+  std::vector<const FormState *> candidates;
+  for (const FormState &state : states) {
+    Report report = state.report;
+    ApplyReading(report, form, record, std::vector<uint64_t>(form.wide.size(), 0));
     const auto encoded = encoder.Encode(report, form.record);
     if (!encoded) continue;
     const std::vector<size_t> differing = Differing(form, record, *encoded, fieldBytes);
     if (differing.empty()) {
-      candidates.push_back(s);
+      candidates.push_back(&state);
     } else {
       mismatch.Note(differing, *encoded);
     }
@@ -215,32 +292,30 @@ FormOutcome SearchForm(const RecordForm &form, const Bytes &record, Reencoder &e
 
   // The values of each wide field that give its byte.
   std::vector<std::vector<uint64_t>> wideValues;
-  Reading reading;
+  std::vector<uint64_t> reading;
   for (const WideField &w : form.wide) {
-    wideValues.push_back(ValuesOfWide(w, states[candidates.front()], form, record, encoder));
+    wideValues.push_back(ValuesOfWide(w, candidates.front()->report, form, record, encoder));
     if (wideValues.back().empty()) {
       outcome.reason = ByteName(form.record, w.byte) + " " + Hex2(record[w.byte]) + ": no " +
                        std::string(w.field->label) + " gives it";
       return outcome;
     }
-    reading.wide.push_back(wideValues.back().front());
+    reading.push_back(wideValues.back().front());
   }
 
   // The states that give the whole record.
   std::vector<State> matching;
-  std::vector<State> universe;
   std::vector<const FormState *> matchingStates;
   MismatchReport lateMismatch;
-  for (const FormState &state : states) universe.push_back(state.values);
-  for (size_t s : candidates) {
-    Report report = states[s].report;
+  for (const FormState *state : candidates) {
+    Report report = state->report;
     ApplyReading(report, form, record, reading);
     const auto encoded = encoder.Encode(report, form.record);
     if (!encoded) continue;
     const std::vector<size_t> differing = Differing(form, record, *encoded, {});
     if (differing.empty()) {
-      matching.push_back(states[s].values);
-      matchingStates.push_back(&states[s]);
+      matching.push_back(state->values);
+      matchingStates.push_back(state);
     } else {
       lateMismatch.Note(differing, *encoded);
     }
@@ -250,120 +325,28 @@ FormOutcome SearchForm(const RecordForm &form, const Bytes &record, Reencoder &e
     return outcome;
   }
 
+  std::vector<State> universe;
+  for (const FormState &state : states) universe.push_back(state.values);
   std::vector<size_t> sizes;
   for (const EnumField &e : form.enums) sizes.push_back(e.values.size());
   std::string failed;
   for (const Cube &cube : CoverStates(matching, universe, sizes)) {
-    const FormState *first = nullptr;
-    for (const FormState *state : matchingStates) {
-      if (InCube(cube, state->values)) {
-        first = state;
-        break;
-      }
-    }
+    const FormState *first = *std::find_if(matchingStates.begin(), matchingStates.end(),
+                                           [&](const FormState *s) { return InCube(cube, s->values); });
     Report example = first->report;
     ApplyReading(example, form, record, reading);
-
-    // Everything else the answer claims, tried on its first state.
-    std::vector<Probe> probes;
-    for (size_t d = 0; d < form.enums.size(); ++d) {
-      const EnumField &e = form.enums[d];
-      for (size_t v = 0; v < e.values.size(); ++v) {
-        if (!cube[d][v]) continue;
-        for (uint64_t raw : e.values[v].raws) probes.push_back({e.field, raw, e.mask});
-      }
-    }
-    for (size_t i = 0; i < form.wide.size(); ++i) {
-      const std::vector<uint64_t> &values = wideValues[i];
-      for (uint64_t v : {values.front(), values[values.size() / 2], values.back()}) {
-        probes.push_back({form.wide[i].field, v, form.wide[i].Mask()});
-      }
-    }
-    for (const PackedField &p : form.packed) {
-      const uint64_t high = record[p.byte] >> p.shift;
-      const uint64_t low = record[p.byte] & ((1u << p.shift) - 1);
-      // A high field loses its bits above the byte; a low field's bits above
-      // the shift fall among the high field's.
-      probes.push_back({p.high, high + (0x100u >> p.shift), ~uint64_t{0}});
-      for (unsigned bit = 0; bit < 8 - p.shift; ++bit) {
-        if (!((high >> bit) & 1)) continue;
-        Report spilled = example;
-        SetPacked(spilled, p, high & ~(uint64_t{1} << bit), low | (uint64_t{1} << (p.shift + bit)));
-        const auto encoded = encoder.Encode(spilled, form.record);
-        if (!encoded || !SameRecord(form.record, *encoded, record)) {
-          failed = std::string(p.low->label) + " " + NumberText(low | (uint64_t{1} << (p.shift + bit)), false);
-        }
-        break;
-      }
-    }
-    for (const Condition &c : form.conditions) {
-      for (uint64_t raw : c.samples) probes.push_back({c.field, raw, ~uint64_t{0}});
+    const std::string probeFailed = FailedProbe(form, record, encoder, example, ProbesOf(form, cube, record, wideValues));
+    if (!probeFailed.empty()) {
+      failed = probeFailed;
+      continue;
     }
     Answer answer;
     answer.form = &form;
-    for (const ReportField *f : FieldsOf(form.entry, form.variant)) {
-      const uint64_t free = FreeBits(form, f);
-      if (!IsFormField(form, f) && free != 0) {
-        for (uint64_t raw : f->samples) probes.push_back({f, raw, free});
-      }
-    }
-    const CubeCheck check = Confirm(form, record, encoder, example, probes);
-    if (!check.holds || !failed.empty()) {
-      if (failed.empty()) failed = check.failed;
-      continue;
-    }
-
-    // The answer's fields, in the kind's order.
-    for (const ReportField *f : FieldsOf(form.entry, form.variant)) {
-      bool named = false;
-      for (const Condition &c : form.conditions) {
-        if (c.field != f) continue;
-        answer.fields.push_back({f, c.constraint, ConstraintText(c.constraint, f->hex)});
-        named = true;
-      }
-      for (size_t d = 0; d < form.enums.size(); ++d) {
-        const EnumField &e = form.enums[d];
-        if (e.field != f) continue;
-        named = true;
-        const bool all = std::all_of(cube[d].begin(), cube[d].end(), [](bool v) { return v; });
-        if (all && e.complete) {
-          answer.open.push_back(f);
-          continue;
-        }
-        Constraint constraint;
-        bool firstValue = true;
-        for (size_t v = 0; v < e.values.size(); ++v) {
-          if (!cube[d][v]) continue;
-          if (firstValue) {
-            constraint = e.values[v].constraint;
-            firstValue = false;
-          } else {
-            constraint.Add(e.values[v].constraint);
-          }
-        }
-        answer.fields.push_back({f, constraint, EnumText(e, cube[d])});
-      }
-      for (size_t i = 0; i < form.wide.size(); ++i) {
-        if (form.wide[i].field != f) continue;
-        named = true;
-        const uint64_t mask = form.wide[i].Mask() == FieldMask(*f) ? ~uint64_t{0} : form.wide[i].Mask();
-        const Constraint constraint = Constraint::Values(wideValues[i], mask);
-        answer.fields.push_back({f, constraint, ConstraintText(constraint, f->hex)});
-      }
-      for (const PackedField &p : form.packed) {
-        if (p.high == f) {
-          answer.packed.push_back({p.high, p.low, p.shift, record[p.byte]});
-        }
-        named = named || p.high == f || p.low == f;
-      }
-      if (!named) answer.open.push_back(f);
-    }
+    DescribeFields(answer, form, cube, record, wideValues);
     answer.example = example;
     outcome.answers.push_back(answer);
   }
-  if (outcome.answers.empty()) {
-    outcome.reason = "re-encoding contradicts every answer (" + failed + " gives other bytes)";
-  }
+  if (outcome.answers.empty()) outcome.reason = "re-encoding contradicts every answer (" + failed + " gives other bytes)";
   return outcome;
 }
 
