@@ -89,10 +89,14 @@ MODES = ["narrow", "field-left-out", "pinned-called-open", "example-bytes", "not
          "packed-byte", "extra-form"]
 
 
-def run(elogsim, wrapper, examples):
-    return subprocess.run([sys.executable, os.path.join(HERE, "decoder_roundtrip.py"), "--elogsim", elogsim,
-                           "--elogdecode", wrapper, "--examples", examples, "--count", "200", "--show", "1"],
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+# Short runs; only the spoiled catalogue needs the check that every form is
+# reached, and it must name the made-up form.
+def run(elogsim, wrapper, examples, reach):
+    cmd = [sys.executable, os.path.join(HERE, "decoder_roundtrip.py"), "--elogsim", elogsim, "--elogdecode", wrapper,
+           "--examples", examples, "--settings", "2", "--count", "150", "--show", "1"]
+    if not reach:
+        cmd.append("--no-reach-check")
+    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
 
 def main(argv):
@@ -107,12 +111,15 @@ def main(argv):
             with open(path, "w") as f:
                 f.write(WRAPPER % {"real": real, "mode": mode})
             os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
-            p = run(elogsim, path, examples)
+            p = run(elogsim, path, examples, reach=mode == "extra-form")
             text = p.stdout.decode()
             if mode == "none":
                 ok = p.returncode == 0 and "OK:" in text
+            elif mode == "extra-form":
+                ok = p.returncode == 1 and "NOT REACHED: no report was answered by the form " \
+                                           "default sel a-form-no-report-reaches" in text
             else:
-                ok = p.returncode == 1 and "FAILED" in text and ("FAIL [" in text or "NOT REACHED" in text)
+                ok = p.returncode == 1 and "FAILED" in text and "FAIL [" in text
             print("%-20s %s (exit %d)" % (mode, "as expected" if ok else "NOT AS EXPECTED", p.returncode))
             if not ok:
                 failures += 1

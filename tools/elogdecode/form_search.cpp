@@ -54,17 +54,16 @@ std::vector<size_t> Differing(const RecordForm &form, const Bytes &record, const
 // wrong, with every value the form writes there.
 class MismatchReport {
  public:
-  void Note(const std::vector<size_t> &differing, const Bytes &encoded) {
+  void Note(const std::vector<size_t> &differing, size_t encodedLength) {
     if (differing.size() == 1 && differing.front() == SIZE_MAX) {
-      otherLength_ = encoded.size();
+      otherLength_ = encodedLength;
       return;
     }
-    for (size_t i = 0; i < encoded.size(); ++i) written_[i].insert(encoded[i]);
     if (!noted_ || differing.size() < best_.size()) best_ = differing;
     noted_ = true;
   }
 
-  std::string Reason(const RecordForm &form, const Bytes &record) const {
+  std::string Reason(const FormMemo &memo, const Bytes &record) const {
     if (!noted_) {
       if (otherLength_ != 0) return "writes " + std::to_string(otherLength_) + "-byte records";
       return "gives no such record";
@@ -72,8 +71,9 @@ class MismatchReport {
     std::vector<std::string> parts;
     for (size_t i : best_) {
       std::vector<std::string> values;
-      for (uint8_t v : written_.at(i)) values.push_back(Hex2(v));
-      parts.push_back(ByteName(form.record, i) + " " + Hex2(record[i]) + " (it writes " + JoinWords(values) + ")");
+      for (uint8_t v : memo.Written(i)) values.push_back(Hex2(v));
+      parts.push_back(ByteName(memo.Form().record, i) + " " + Hex2(record[i]) + " (it writes " + JoinWords(values) +
+                      ")");
     }
     return "no report gives " + JoinWords(parts);
   }
@@ -82,12 +82,22 @@ class MismatchReport {
   bool noted_ = false;
   size_t otherLength_ = 0;
   std::vector<size_t> best_;
-  std::map<size_t, std::set<uint8_t>> written_;
 };
 
-// The values of a wide field that give its byte, the other fields as in `state`.
-std::vector<uint64_t> ValuesOfWide(const WideField &w, const Report &state, const RecordForm &form,
-                                   const Bytes &record, Reencoder &encoder) {
+// The report of a state with every wide and packed field at 0.
+Report AtZero(const FormState &state, const RecordForm &form) {
+  Report report = state.report;
+  for (const WideField &w : form.wide) SetFieldBits(report, *w.field, 0, w.Mask());
+  for (const PackedField &p : form.packed) {
+    p.high->set(report, 0);
+    p.low->set(report, 0);
+  }
+  return report;
+}
+
+// The values of a wide field that give its byte in the state.
+std::vector<uint64_t> ValuesOfWide(FormMemo &memo, size_t state, size_t wide, const Bytes &record) {
+  const WideField &w = memo.Form().wide[wide];
   std::vector<uint64_t> tried;
   if (w.candidates) {
     for (uint64_t v : w.candidates(record[w.byte])) tried.push_back(v << w.shift);
@@ -96,11 +106,7 @@ std::vector<uint64_t> ValuesOfWide(const WideField &w, const Report &state, cons
   }
   std::vector<uint64_t> found;
   for (uint64_t v : tried) {
-    Report report = state;
-    ApplyReading(report, form, record, std::vector<uint64_t>(form.wide.size(), 0));
-    if (!SetFieldBits(report, *w.field, v, w.Mask())) continue;
-    const auto encoded = encoder.Encode(report, form.record);
-    if (encoded && encoded->size() == record.size() && (*encoded)[w.byte] == record[w.byte]) found.push_back(v);
+    if (memo.WideByte(state, wide, v) == std::optional<uint8_t>(record[w.byte])) found.push_back(v);
   }
   return found;
 }
@@ -162,10 +168,19 @@ std::vector<Probe> ProbesOf(const RecordForm &form, const Cube &cube, const Byte
   for (const Condition &c : form.conditions) {
     for (uint64_t raw : c.samples) probes.push_back({{c.field, raw, ~uint64_t{0}}});
   }
+  // The free bits of every field changed together, to each field's k-th
+  // sample in probe k: one probe per sample rather than per field and sample.
+  size_t rounds = 0;
   for (const ReportField *f : FieldsOf(form.entry, form.variant)) {
-    const uint64_t free = FreeBits(form, f);
-    if (free == 0) continue;
-    for (uint64_t raw : f->samples) probes.push_back({{f, raw, free}});
+    if (FreeBits(form, f) != 0) rounds = std::max(rounds, f->samples.size());
+  }
+  for (size_t k = 0; k < rounds; ++k) {
+    Probe probe;
+    for (const ReportField *f : FieldsOf(form.entry, form.variant)) {
+      const uint64_t free = FreeBits(form, f);
+      if (free != 0) probe.push_back({f, f->samples[k % f->samples.size()], free});
+    }
+    probes.push_back(probe);
   }
   return probes;
 }
@@ -174,10 +189,17 @@ std::vector<Probe> ProbesOf(const RecordForm &form, const Cube &cube, const Byte
 std::string FailedProbe(const RecordForm &form, const Bytes &record, Reencoder &encoder, const Report &example,
                         const std::vector<Probe> &probes) {
   for (const Probe &probe : probes) {
+    // A change the report cannot carry with the others (an ECC class on a
+    // syndrome type other than 2) is left out.
     Report report = example;
-    bool built = true;
-    for (const Assignment &a : probe) built = built && SetFieldBits(report, *a.field, a.raw, a.mask);
-    if (!built) continue;  // values the report cannot carry together
+    bool changed = false;
+    for (const Assignment &a : probe) {
+      Report next = report;
+      if (!SetFieldBits(next, *a.field, a.raw, a.mask)) continue;
+      report = next;
+      changed = true;
+    }
+    if (!changed) continue;
     const auto encoded = encoder.Encode(report, form.record);
     if (!encoded || !SameRecord(form.record, *encoded, record)) {
       std::vector<std::string> parts;
@@ -265,36 +287,69 @@ std::vector<FormState> FormStates(const RecordForm &form) {
   return states;
 }
 
-FormOutcome SearchForm(const RecordForm &form, const Bytes &record, Reencoder &encoder) {
+FormMemo::FormMemo(const RecordForm &form, Reencoder &encoder)
+    : form_(&form), encoder_(&encoder), states_(FormStates(form)) {
+  for (const FormState &state : states_) {
+    encoded_.push_back(encoder.Encode(AtZero(state, form), form.record));
+    const std::optional<Bytes> &encoded = encoded_.back();
+    if (!encoded) continue;
+    if (written_.size() < encoded->size()) written_.resize(encoded->size());
+    for (size_t i = 0; i < encoded->size(); ++i) written_[i].insert((*encoded)[i]);
+  }
+}
+
+const std::set<uint8_t> &FormMemo::Written(size_t byte) const {
+  static const std::set<uint8_t> none;
+  return byte < written_.size() ? written_[byte] : none;
+}
+
+std::optional<uint8_t> FormMemo::WideByte(size_t state, size_t wide, uint64_t value) {
+  const WideField &w = form_->wide[wide];
+  std::vector<int> &bytes = wideBytes_[{state, wide}];
+  if (bytes.empty()) bytes.assign(size_t{1} << w.bits, -2);
+  int &b = bytes[(value >> w.shift) & ((uint64_t{1} << w.bits) - 1)];
+  if (b == -2) {
+    Report report = AtZero(states_[state], *form_);
+    b = -1;
+    if (SetFieldBits(report, *w.field, value, w.Mask())) {
+      const auto encoded = encoder_->Encode(report, form_->record);
+      if (encoded && w.byte < encoded->size()) b = (*encoded)[w.byte];
+    }
+  }
+  if (b < 0) return std::nullopt;
+  return static_cast<uint8_t>(b);
+}
+
+FormOutcome SearchForm(FormMemo &memo, const Bytes &record) {
   FormOutcome outcome;
-  const std::vector<FormState> states = FormStates(form);
+  const RecordForm &form = memo.Form();
+  Reencoder &encoder = memo.Encoder();
 
   // States whose bytes agree outside the bytes the wide and packed fields fill.
   const std::set<size_t> fieldBytes = FieldBytes(form);
   MismatchReport mismatch;
-  std::vector<const FormState *> candidates;
-  for (const FormState &state : states) {
-    Report report = state.report;
-    ApplyReading(report, form, record, std::vector<uint64_t>(form.wide.size(), 0));
-    const auto encoded = encoder.Encode(report, form.record);
+  std::vector<size_t> candidates;
+  for (size_t s = 0; s < memo.States().size(); ++s) {
+    const std::optional<Bytes> &encoded = memo.Encoded(s);
     if (!encoded) continue;
     const std::vector<size_t> differing = Differing(form, record, *encoded, fieldBytes);
     if (differing.empty()) {
-      candidates.push_back(&state);
+      candidates.push_back(s);
     } else {
-      mismatch.Note(differing, *encoded);
+      mismatch.Note(differing, encoded->size());
     }
   }
   if (candidates.empty()) {
-    outcome.reason = mismatch.Reason(form, record);
+    outcome.reason = mismatch.Reason(memo, record);
     return outcome;
   }
 
   // The values of each wide field that give its byte.
   std::vector<std::vector<uint64_t>> wideValues;
   std::vector<uint64_t> reading;
-  for (const WideField &w : form.wide) {
-    wideValues.push_back(ValuesOfWide(w, candidates.front()->report, form, record, encoder));
+  for (size_t i = 0; i < form.wide.size(); ++i) {
+    const WideField &w = form.wide[i];
+    wideValues.push_back(ValuesOfWide(memo, candidates.front(), i, record));
     if (wideValues.back().empty()) {
       outcome.reason = ByteName(form.record, w.byte) + " " + Hex2(record[w.byte]) + ": no " +
                        std::string(w.field->label) + " gives it";
@@ -307,7 +362,8 @@ FormOutcome SearchForm(const RecordForm &form, const Bytes &record, Reencoder &e
   std::vector<State> matching;
   std::vector<const FormState *> matchingStates;
   MismatchReport lateMismatch;
-  for (const FormState *state : candidates) {
+  for (size_t s : candidates) {
+    const FormState *state = &memo.States()[s];
     Report report = state->report;
     ApplyReading(report, form, record, reading);
     const auto encoded = encoder.Encode(report, form.record);
@@ -317,16 +373,16 @@ FormOutcome SearchForm(const RecordForm &form, const Bytes &record, Reencoder &e
       matching.push_back(state->values);
       matchingStates.push_back(state);
     } else {
-      lateMismatch.Note(differing, *encoded);
+      lateMismatch.Note(differing, encoded->size());
     }
   }
   if (matching.empty()) {
-    outcome.reason = lateMismatch.Reason(form, record);
+    outcome.reason = lateMismatch.Reason(memo, record);
     return outcome;
   }
 
   std::vector<State> universe;
-  for (const FormState &state : states) universe.push_back(state.values);
+  for (const FormState &state : memo.States()) universe.push_back(state.values);
   std::vector<size_t> sizes;
   for (const EnumField &e : form.enums) sizes.push_back(e.values.size());
   std::string failed;

@@ -36,11 +36,13 @@ const char *RecordName(RecordKind record) { return record == RecordKind::Sel ? "
 std::string RecordExplainer::Start(Variant variant) {
   const std::string started = encoder_.Start(variant);
   if (!started.empty()) return started;
+  memos_.clear();
   profiles_.clear();
   for (const RecordForm &form : FormsOf(variant)) {
+    memos_.emplace_back(form, encoder_);
     FormProfile profile{&form, {}};
-    for (const FormState &state : FormStates(form)) {
-      const auto encoded = encoder_.Encode(state.report, form.record);
+    for (size_t s = 0; s < memos_.back().States().size(); ++s) {
+      const std::optional<Bytes> &encoded = memos_.back().Encoded(s);
       if (!encoded) continue;
       if (profile.bytes.size() < encoded->size()) profile.bytes.resize(encoded->size());
       for (size_t i = 0; i < encoded->size(); ++i) profile.bytes[i].insert((*encoded)[i]);
@@ -102,11 +104,12 @@ Verdict RecordExplainer::Explain(RecordKind record, const Bytes &bytes) {
   verdict.reason = FrameReason(record, bytes);
   if (!verdict.reason.empty()) return verdict;
   const size_t keyByte = record == RecordKind::Sel ? SelSensorType : DescriptorEventType;
-  for (const FormProfile &p : profiles_) {
+  for (size_t f = 0; f < profiles_.size(); ++f) {
+    const FormProfile &p = profiles_[f];
     if (p.form->record != record || p.bytes.size() != bytes.size() || !p.bytes[keyByte].count(bytes[keyByte])) {
       continue;
     }
-    FormOutcome outcome = SearchForm(*p.form, bytes, encoder_);
+    FormOutcome outcome = SearchForm(memos_[f], bytes);
     if (outcome.answers.empty()) {
       verdict.tried.push_back({p.form, outcome.reason});
       continue;

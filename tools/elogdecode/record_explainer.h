@@ -35,6 +35,11 @@ struct FormProfile {
 
 class RecordExplainer {
  public:
+  RecordExplainer() = default;
+  // The forms' memos point at the encoder.
+  RecordExplainer(const RecordExplainer &) = delete;
+  RecordExplainer &operator=(const RecordExplainer &) = delete;
+
   // Loads the driver for the variant and profiles its forms. An empty
   // string on success.
   std::string Start(Variant variant);
@@ -49,6 +54,7 @@ class RecordExplainer {
   std::string FrameReason(RecordKind record, const Bytes &bytes) const;
 
   Reencoder encoder_;
+  std::vector<FormMemo> memos_;  // one per form of the variant
   std::vector<FormProfile> profiles_;
 };
 
