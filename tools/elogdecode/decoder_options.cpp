@@ -1,66 +1,33 @@
 #include "tools/elogdecode/decoder_options.h"
 
+#include "tools/cli/command_line.h"
+
 namespace elogdecode {
 
 ParsedDecoderCommandLine ParseDecoderCommandLine(const std::vector<std::string> &args) {
   ParsedDecoderCommandLine result;
   DecoderOptions &o = result.options;
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string &arg = args[i];
-    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-      if (o.file) {
-        result.error = "more than one FILE given (\"" + *o.file + "\", \"" + arg + "\")";
-        return result;
-      }
-      o.file = arg;
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--help" || arg == "-h") {
+  const auto handle = [&o](const std::string &name, const std::string &value) -> std::string {
+    if (name == "--help" || name == "-h") {
       o.help = true;
-    } else if (arg == "--raw") {
+    } else if (name == "--raw") {
       o.raw = true;
-    } else if (arg == "--smbios") {
+    } else if (name == "--smbios") {
       o.smbios = true;
-    } else if (arg == "--catalog") {
+    } else if (name == "--catalog") {
       o.catalog = true;
-    } else {
-      std::string name = arg;
-      std::string value;
-      bool haveValue = false;
-      if (const size_t eq = arg.find('='); eq != std::string::npos) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-        haveValue = true;
-      }
-      if (name != "--variant" && name != "--format") {
-        result.error = "unknown option \"" + arg + "\"";
-        return result;
-      }
-      if (!haveValue) {
-        if (i + 1 >= args.size()) {
-          result.error = name + " needs a value";
-          return result;
-        }
-        value = args[++i];
-      }
-      if (name == "--variant") {
-        if (value != "default" && value != "f17m3") {
-          result.error = "--variant takes default or f17m3, not \"" + value + "\"";
-          return result;
-        }
-        o.variant = value == "f17m3" ? elogsim::Variant::F17M3 : elogsim::Variant::Default;
-      } else {
-        if (value != "text" && value != "json") {
-          result.error = "--format takes text or json, not \"" + value + "\"";
-          return result;
-        }
-        o.format = value == "json" ? elogsim::OutputFormat::Json : elogsim::OutputFormat::Text;
-      }
+    } else if (name == "--variant") {
+      elogsim::Variant variant{};
+      if (!elogsim::ParseVariantName(value, variant)) return "--variant takes default or f17m3, not \"" + value + "\"";
+      o.variant = variant;
+    } else if (!elogsim::ParseFormatName(value, o.format)) {
+      return "--format takes text or json, not \"" + value + "\"";
     }
-  }
+    return {};
+  };
+  result.error = toolcli::ScanCommandLine(args, {"--help", "-h", "--raw", "--smbios", "--catalog"},
+                                          {"--variant", "--format"}, handle, o.file);
+  if (!result.error.empty()) return result;
   if (o.raw && o.smbios) {
     result.error = "--raw reads SEL records only; --smbios takes hex lines";
   } else if (o.catalog && (o.file || o.raw || o.smbios)) {
