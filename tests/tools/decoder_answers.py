@@ -20,7 +20,6 @@ Prints "PASS record-N-decoded ..." or "FAIL ..." per record and
 import argparse
 import json
 import os
-import random
 import sys
 
 sys.dont_write_bytecode = True
@@ -268,5 +267,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    random.seed(0)
     sys.exit(main(sys.argv[1:]))
