@@ -3,10 +3,14 @@
 # a fresh state directory, boots the harness in its bmc scenario with QEMU's
 # KCS interface connected to the simulator, then reads the SEL back with
 # ipmitool over the LAN channel and compares every record with what the
-# harness sent.
+# harness sent. Last, it saves the SEL with ipmitool sel writeraw and decodes
+# it with elogdecode, which must find in every record the report the harness
+# sent for it, those ipmitool calls Unknown included.
 #
 #   bmc_boot_test.sh --harness ErrorLogHarness.efi --work DIR [--timeout SECONDS]
-#                    [--ovmf OVMF.fd]
+#                    [--ovmf OVMF.fd] [--decoder ELOGDECODE]
+#
+# Without --decoder, elogdecode is built with the host preset.
 #
 # Fails with a message when a tool is missing, or when no ipmi_sim of its own
 # can be had alive and bound to both of its ports (three tries on fresh
@@ -15,7 +19,9 @@
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
 harness=""
+decoder=""
 work=""
 timeout_s=240
 ovmf_args=()
@@ -31,6 +37,7 @@ while [ $# -gt 0 ]; do
     --work) work="$2"; shift 2 ;;
     --timeout) timeout_s="$2"; shift 2 ;;
     --ovmf) ovmf_args=(--ovmf "$2"); shift 2 ;;
+    --decoder) decoder="$2"; shift 2 ;;
     *) die "unknown argument $1" ;;
   esac
 done
@@ -40,6 +47,13 @@ done
 command -v qemu-system-x86_64 >/dev/null || die "qemu-system-x86_64 not found (Debian package qemu-system-x86)"
 command -v ipmi_sim >/dev/null || die "ipmi_sim not found (Debian package openipmi)"
 command -v ipmitool >/dev/null || die "ipmitool not found (Debian package ipmitool)"
+command -v python3 >/dev/null || die "python3 not found (Debian package python3)"
+if [ -z "$decoder" ]; then
+  decoder="$root/build/host/tools/elogdecode"
+  (cd "$root" && cmake --preset host >/dev/null && cmake --build --preset host --target elogdecode >/dev/null) ||
+    die "elogdecode could not be built with the host preset"
+fi
+[ -x "$decoder" ] || die "elogdecode not found: '$decoder'"
 
 # Ends process $1: SIGTERM, up to $2 s for it to go, then SIGKILL; reaps it.
 end_process() {
@@ -271,6 +285,34 @@ done <"$bmc/sent.txt"
 for key in 0c/0 0c/1 13/4 13/5 c0/1 c0/2; do
   check "covers-$key" "${seen[$key]:-0}" "1"
 done
+
+# The SEL as raw records, decoded: each record's answers must hold the report
+# the harness sent before it (the REPORT-SENT line printed ahead of its
+# SEL-SENT line), also where ipmitool names no sensor type.
+awk '/^REPORT-SENT /{ report = substr($0, 13) } /^SEL-SENT id /{ print report }' "$log" >"$bmc/reports-sent.jsonl"
+rm -f "$bmc/sel.raw"
+"${ipmi[@]}" sel writeraw "$bmc/sel.raw" >"$bmc/writeraw.out" 2>&1 ||
+  die "ipmitool sel writeraw failed: $(cat "$bmc/writeraw.out")"
+check "sel-writeraw-bytes" "$(stat -c %s "$bmc/sel.raw" 2>/dev/null || echo 0)" "$((16 * sent_count))"
+echo "== elogdecode --raw --variant default sel.raw"
+"$decoder" --raw --variant default "$bmc/sel.raw" || die "elogdecode failed on the SEL saved by ipmitool"
+"$decoder" --raw --variant default --format json "$bmc/sel.raw" >"$bmc/decoded.jsonl" ||
+  die "elogdecode --format json failed on the SEL saved by ipmitool"
+python3 "$root/tests/tools/decoder_answers.py" --variant default --reports "$bmc/reports-sent.jsonl" \
+  --decoded "$bmc/decoded.jsonl" >"$bmc/decoded-checks.txt"
+cat "$bmc/decoded-checks.txt"
+decoded_passed=$(sed -nE 's/^decoded: ([0-9]+) passed, ([0-9]+) failed$/\1/p' "$bmc/decoded-checks.txt")
+decoded_failed=$(sed -nE 's/^decoded: ([0-9]+) passed, ([0-9]+) failed$/\2/p' "$bmc/decoded-checks.txt")
+check "decoder-checks-ran" "$([ -n "$decoded_passed" ] && echo yes || echo no)" "yes"
+passed=$((passed + ${decoded_passed:-0}))
+failed=$((failed + ${decoded_failed:-0}))
+i=0
+while IFS='|' read -r sensor _; do
+  i=$((i + 1))
+  [ "$sensor" = "Unknown" ] || continue
+  check "record-$i-unknown-to-ipmitool-explained" \
+    "$(grep -qx "PASS record-$i-decoded" "$bmc/decoded-checks.txt" && echo yes || echo no)" "yes"
+done <"$bmc/read.txt"
 
 echo "bmc: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] || exit 1

@@ -4,7 +4,9 @@
 // cover every sensor type and event offset the default variant produces:
 // memory correctable and uncorrectable ECC, memory address/command, the Data
 // Fabric OEM codes, PCI PERR and SERR. The host side reads the BMC's SEL
-// back with ipmitool and compares it with the "SEL-SENT" lines printed here.
+// back with ipmitool and compares it with the "SEL-SENT" lines printed here;
+// it decodes the SEL with elogdecode, which must find in each record the
+// report printed on the "REPORT-SENT" line before it (in elogsim's input form).
 #include "firmware/harness/check.h"
 #include "firmware/harness/check_groups.h"
 #include "firmware/harness/console.h"
@@ -70,14 +72,80 @@ constexpr BmcCase BmcCases[] = {
     {"oem60-no-sel", BmcReport::Oem60, {0, {}}, 0, 0, {}, 0},
 };
 
+UINT64 ReadLe(const UINT8 *Bytes, UINTN Offset, UINTN Width) {
+  UINT64 Value = 0;
+  for (UINTN B = 0; B < Width; ++B) Value |= static_cast<UINT64>(Bytes[Offset + B]) << (8 * B);
+  return Value;
+}
+
+// The fields of the default variant's layouts that a report is read from.
+constexpr UINTN McaSocket = 0x08;
+constexpr UINTN McaDie = 0x0A;
+constexpr UINTN McaBanks = 0x10;
+constexpr UINTN McaBankBytes = 80;
+constexpr UINTN McaBankEntries = 23;
+
+struct JsonField {
+  const CHAR8 *Name;
+  UINT16 Offset;
+  UINT8 Width;
+};
+
+constexpr JsonField McaBankFields[] = {
+    {"number", 0x00, 8}, {"status", 0x08, 8}, {"addr", 0x10, 8}, {"ipid", 0x28, 8}, {"synd", 0x30, 8}};
+constexpr JsonField PcieFields[] = {
+    {"severity", PcieSeverity, 4}, {"bus", PcieBus, 1}, {"device", PcieDevice, 1}, {"function", PcieFunction, 1}};
+constexpr JsonField MemTestFields[] = {{"socket", 0x68, 2}, {"channel", 0x6A, 2}, {"dimm", 0x6C, 2}};
+constexpr JsonField Oem60Fields[] = {{"severity", 0x10, 4}, {"flags", 0x48, 4}, {"error_id", 0x4C, 1}};
+
+void PrintFields(const UINT8 *Record, const JsonField *Fields, UINTN Count) {
+  for (UINTN I = 0; I < Count; ++I) {
+    ConsolePrint("%a\"%a\":\"0x%lx\"", I == 0 ? "" : ",", Fields[I].Name,
+                 ReadLe(Record, Fields[I].Offset, Fields[I].Width));
+  }
+}
+
+// The report as the driver reads it, every field taken from the record's
+// bytes (the filler included). The McaLocation and DIMM selector are left
+// out: the default variant reads neither.
+void PrintMcaReportSent(const UINT8 *Record) {
+  UINTN Last = 0;
+  for (UINTN E = 0; E < McaBankEntries; ++E) {
+    if (ReadLe(Record, McaBanks + E * McaBankBytes + 0x08, 8) != 0) Last = E + 1;
+  }
+  ConsolePrint("REPORT-SENT {\"kind\":\"mca\",\"socket\":%u,\"die\":%u,\"banks\":[", Record[McaSocket],
+               Record[McaDie]);
+  for (UINTN E = 0; E < Last; ++E) {
+    ConsolePrint("%a{", E == 0 ? "" : ",");
+    PrintFields(Record + McaBanks + E * McaBankBytes, McaBankFields, sizeof(McaBankFields) / sizeof(McaBankFields[0]));
+    ConsoleWrite("}");
+  }
+  ConsoleWrite("]}\n");
+}
+
+void PrintReportSent(const CHAR8 *Kind, const UINT8 *Record, const JsonField *Fields, UINTN Count) {
+  ConsolePrint("REPORT-SENT {\"kind\":\"%a\",", Kind);
+  PrintFields(Record, Fields, Count);
+  ConsoleWrite("}\n");
+}
+
 EFI_STATUS Report(HarnessContext &Context, const BmcCase &Case) {
   if (Case.Kind == BmcReport::Mca) {
     UINT8 Record[McaRecordSize];
     BuildMcaReportRecord(Record, Case.Socket, Case.Die, &Case.Bank, 1);
+    PrintMcaReportSent(Record);
     return ReportMca(Context, Record);
   }
   UINT8 Record[ReportRecordSize];
   BuildReportRecord(Record, Case.Fields);
+  switch (Case.Kind) {
+    case BmcReport::Pcie: PrintReportSent("pcie", Record, PcieFields, sizeof(PcieFields) / sizeof(PcieFields[0])); break;
+    case BmcReport::MemTest:
+      PrintReportSent("memtest", Record, MemTestFields, sizeof(MemTestFields) / sizeof(MemTestFields[0]));
+      break;
+    case BmcReport::Oem60: PrintReportSent("oem60", Record, Oem60Fields, sizeof(Oem60Fields) / sizeof(Oem60Fields[0])); break;
+    case BmcReport::Mca: break;
+  }
   switch (Case.Kind) {
     case BmcReport::Pcie: return Context.ErrorLog->LogPcieError(reinterpret_cast<const PcieErrorRecord *>(Record));
     case BmcReport::MemTest:

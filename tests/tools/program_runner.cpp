@@ -24,17 +24,22 @@ std::string ReadAll(const std::string &path) {
   return s.str();
 }
 
-// Starts elogsim with the file actions and attributes given; -1 when it
+// Starts a program with the file actions and attributes given; -1 when it
 // could not be started.
-pid_t Start(const std::vector<std::string> &args, posix_spawn_file_actions_t *actions,
-            const posix_spawnattr_t *attributes) {
-  std::vector<std::string> argvStrings{ELOGSIM_PROGRAM};
+pid_t StartProgram(const std::string &program, const std::vector<std::string> &args,
+                   posix_spawn_file_actions_t *actions, const posix_spawnattr_t *attributes) {
+  std::vector<std::string> argvStrings{program};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &s : argvStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  return posix_spawn(&pid, ELOGSIM_PROGRAM, actions, attributes, argv.data(), environ) == 0 ? pid : -1;
+  return posix_spawn(&pid, program.c_str(), actions, attributes, argv.data(), environ) == 0 ? pid : -1;
+}
+
+pid_t Start(const std::vector<std::string> &args, posix_spawn_file_actions_t *actions,
+            const posix_spawnattr_t *attributes) {
+  return StartProgram(ELOGSIM_PROGRAM, args, actions, attributes);
 }
 
 void Wait(pid_t pid, ProgramResult &result) {
@@ -44,23 +49,7 @@ void Wait(pid_t pid, ProgramResult &result) {
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
 }
 
-}  // namespace
-
-std::string TemporaryFile(const std::string &text) {
-  char path[] = "/tmp/elogsim_test_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) throw std::runtime_error("mkstemp failed");
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-  return path;
-}
-
-ProgramResult RunElogsimWith(const std::vector<std::string> &args, const Streams &streams) {
+ProgramResult RunWith(const std::string &program, const std::vector<std::string> &args, const Streams &streams) {
   const std::string inPath = TemporaryFile(streams.input);
   const std::string outPath = TemporaryFile("");
   const std::string errPath = TemporaryFile("");
@@ -84,7 +73,7 @@ ProgramResult RunElogsimWith(const std::vector<std::string> &args, const Streams
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_TRUNC, 0);
 
   ProgramResult result;
-  Wait(Start(args, &actions, nullptr), result);
+  Wait(StartProgram(program, args, &actions, nullptr), result);
   posix_spawn_file_actions_destroy(&actions);
   result.out = ReadAll(outPath);
   result.err = ReadAll(errPath);
@@ -92,6 +81,30 @@ ProgramResult RunElogsimWith(const std::vector<std::string> &args, const Streams
   unlink(outPath.c_str());
   unlink(errPath.c_str());
   return result;
+}
+
+}  // namespace
+
+std::string TemporaryFile(const std::string &text) {
+  char path[] = "/tmp/elogsim_test_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  return path;
+}
+
+ProgramResult RunElogsimWith(const std::vector<std::string> &args, const Streams &streams) {
+  return RunWith(ELOGSIM_PROGRAM, args, streams);
+}
+
+ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args, const std::string &input) {
+  return RunWith(program, args, Streams{input, {}, {}});
 }
 
 ProgramResult RunElogsim(const std::vector<std::string> &args, const std::string &input) {

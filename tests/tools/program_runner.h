@@ -1,6 +1,7 @@
-// Runs the built elogsim program with arguments and standard input, and
-// captures its exit status, standard output and standard error; or with its
-// standard streams set up otherwise (closed, a directory, a device, a pipe).
+// Runs the built host programs (elogsim, elogdecode) with arguments and
+// standard input, and captures their exit status, standard output and
+// standard error; or elogsim with its standard streams set up otherwise
+// (closed, a directory, a device, a pipe).
 #pragma once
 
 #include <optional>
@@ -17,6 +18,8 @@ struct ProgramResult {
 };
 
 ProgramResult RunElogsim(const std::vector<std::string> &args, const std::string &input = "");
+ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args,
+                         const std::string &input = "");
 
 // Where a standard stream of the program comes from or goes to.
 struct Stream {

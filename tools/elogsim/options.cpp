@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "tools/cli/command_line.h"
 #include "tools/elogsim/number_text.h"
 
 namespace elogsim {
@@ -64,70 +65,39 @@ std::string ParseEccNodes(std::string_view text, std::vector<uint32_t> &nodes) {
 
 }  // namespace
 
+bool ParseVariantName(std::string_view name, Variant &variant) {
+  int chosen = 0;
+  if (!LookUp(VariantNames, name, chosen)) return false;
+  variant = static_cast<Variant>(chosen);
+  return true;
+}
+
+bool ParseFormatName(std::string_view name, OutputFormat &format) {
+  int chosen = 0;
+  if (!LookUp(FormatNames, name, chosen)) return false;
+  format = static_cast<OutputFormat>(chosen);
+  return true;
+}
+
 ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
   ParsedCommandLine result;
   Options &o = result.options;
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string &arg = args[i];
-    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-      if (o.file) {
-        result.error = "more than one FILE given (\"" + *o.file + "\", \"" + arg + "\")";
-        return result;
-      }
-      o.file = arg;
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
+  const auto handle = [&o](const std::string &name, const std::string &value) -> std::string {
+    if (name == "--help" || name == "-h") {
       o.help = true;
-      continue;
-    }
-    if (arg == "--trace") {
+    } else if (name == "--trace") {
       o.trace = true;
-      continue;
-    }
-    // The options with a value take it as the next argument or after '='.
-    std::string name = arg;
-    std::string value;
-    bool haveValue = false;
-    if (const size_t eq = arg.find('='); eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      haveValue = true;
-    }
-    if (name != "--variant" && name != "--ecc-nodes" && name != "--format") {
-      result.error = "unknown option \"" + arg + "\"";
-      return result;
-    }
-    if (!haveValue) {
-      if (i + 1 >= args.size()) {
-        result.error = name + " needs a value";
-        return result;
-      }
-      value = args[++i];
-    }
-    int chosen = 0;
-    if (name == "--variant") {
-      if (!LookUp(VariantNames, value, chosen)) {
-        result.error = "--variant takes default or f17m3, not \"" + value + "\"";
-        return result;
-      }
-      o.variant = static_cast<Variant>(chosen);
+    } else if (name == "--variant") {
+      if (!ParseVariantName(value, o.variant)) return "--variant takes default or f17m3, not \"" + value + "\"";
     } else if (name == "--format") {
-      if (!LookUp(FormatNames, value, chosen)) {
-        result.error = "--format takes text or json, not \"" + value + "\"";
-        return result;
-      }
-      o.format = static_cast<OutputFormat>(chosen);
+      if (!ParseFormatName(value, o.format)) return "--format takes text or json, not \"" + value + "\"";
     } else {
-      result.error = ParseEccNodes(value, o.eccNodes);
-      if (!result.error.empty()) return result;
+      return ParseEccNodes(value, o.eccNodes);
     }
-  }
+    return {};
+  };
+  result.error = toolcli::ScanCommandLine(args, {"--help", "-h", "--trace"}, {"--variant", "--ecc-nodes", "--format"},
+                                          handle, o.file);
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace elogsim {
@@ -27,6 +28,10 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args);
+
+// "default" or "f17m3"; "text" or "json". False for any other name.
+bool ParseVariantName(std::string_view name, Variant &variant);
+bool ParseFormatName(std::string_view name, OutputFormat &format);
 
 // The most nodes --ecc-nodes takes: the node count register is 8 bits wide.
 inline constexpr size_t MaxEccNodes = 255;

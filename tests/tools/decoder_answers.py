@@ -1,0 +1,270 @@
+#!/usr/bin/env python3
+"""What elogdecode's answers must say of the report that gave a record.
+
+A report's fields are computed here from the report itself, with the helpers
+of the independent model (tests/differential/model.py), never from the
+decoder: an answer covers a report when the report's value of every field
+the answer pins lies in what the answer allows, and every packed byte is the
+report's.  Every field of the kind must be pinned, packed or open, once.
+
+Run as a program it checks a BMC's decoded SEL against the reports a test
+harness sent (firmware/bmc_boot_test.sh):
+
+  decoder_answers.py --variant default --reports SENT.jsonl --decoded DECODED.jsonl
+
+SENT.jsonl holds one elogsim input line per SEL record, in record order.
+Prints "PASS record-N-decoded ..." or "FAIL ..." per record and
+"decoded: N passed, N failed" last; exits 1 on any failure.
+"""
+
+import argparse
+import json
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "differential"))
+
+import model  # noqa: E402
+
+# The fields each kind of report has, in the decoder's words.
+VOCABULARY = {
+    ("mca", "f17m3"): ["hardware_id", "mca_type", "instance", "val", "ext", "syndv", "severity",
+                       "syndrome_type", "ecc_class", "info_bits_1_0", "info_bits_4_2",
+                       "addr_lowest_bit", "socket", "die", "bank_index", "location",
+                       "location_socket", "location_channel", "dimm"],
+    ("mca", "default"): ["bank_number", "val", "ext", "syndv", "severity", "syndrome_type",
+                         "ecc_class", "info_bits_1_0", "info_bits_4_2", "socket", "die", "entry",
+                         "location", "location_socket", "location_channel", "dimm"],
+    ("pcie", None): ["severity", "bus", "device", "function"],
+    ("memtest", None): ["socket", "channel", "dimm"],
+    ("oem40", None): [],
+    ("oem50", None): ["error_word"],
+    ("oem60", None): ["severity", "flags", "error_id"],
+}
+
+ECC_NAMES = {0: "none", 1: "single-bit", 2: "multi-bit"}
+ZERO_BANK = dict.fromkeys(model.BANK_FIELDS, 0)
+
+
+def vocabulary(kind, variant):
+    return VOCABULARY.get((kind, variant)) or VOCABULARY[(kind, None)]
+
+
+def default_entry(rep):
+    """The entry the default variant encodes, and its place; None when none."""
+    m = model.Model("default", [])
+    for i, bank in enumerate(m.default_entries(rep)):
+        row = m.default_entry_row(rep, bank)
+        if row is not None and row[0] != "umc-skip":
+            return i, bank
+    return None, None
+
+
+def severity(status):
+    if model.uc(status):
+        return "uncorrectable"
+    return "deferred" if model.deferred(status) else "corrected"
+
+
+def ecc_classes(synd, nodes, f17):
+    """The report's ECC class: one name, or every name a machine of unknown
+    ECC configuration (nodes None) may give."""
+    if nodes is not None:
+        return {ECC_NAMES[model.classify(synd, nodes, f17)]}
+    sizes = [[0x400], [0x480]] + ([[0x680]] if f17 else [])
+    return {ECC_NAMES[model.classify(synd, n, f17)] for n in sizes}
+
+
+def truth(kind, rep, variant, nodes):
+    """Every field of the report as the decoder names it. ecc_class is a set."""
+    f17 = variant == "f17m3"
+    if kind == "mca":
+        if f17:
+            idx = rep["bank_index"]
+            bank = rep["banks"][idx] if idx < len(rep["banks"]) else ZERO_BANK
+            place = {"bank_index": idx}
+        else:
+            entry, bank = default_entry(rep)
+            if bank is None:
+                return None
+            place = {"entry": entry, "bank_number": bank["number"]}
+        st, synd, ipid = bank["status"], bank["synd"], bank["ipid"]
+        loc = rep["location"]
+        a = (bank["addr"] & 0x00FFFFFFFFFFFFFF) >> 32 & 0xF
+        t = dict(place)
+        t.update({
+            "hardware_id": model.hardware_id(ipid), "mca_type": model.mca_type(ipid),
+            "instance": model.instance_index(ipid), "val": model.val(st), "ext": model.ext(st),
+            "syndv": model.syndv(st), "severity": severity(st), "syndrome_type": (synd >> 24) & 7,
+            "ecc_class": ecc_classes(synd, nodes, f17), "info_bits_1_0": model.info(synd) & 3,
+            "info_bits_4_2": (model.info(synd) & 0x1F) >> 2,
+            "addr_lowest_bit": model.lowest_set_bit(a) if a else 0xFF,
+            "socket": rep["socket"], "die": rep["die"],
+            "location": "null" if loc is None else "given",
+            "location_socket": None if loc is None else loc["socket"],
+            "location_channel": None if loc is None else loc["channel"],
+            "dimm": 0x100 if rep["dimm"] is None else rep["dimm"],
+        })
+        return t
+    return {name: rep[name] for name in vocabulary(kind, variant)}
+
+
+def allows(constraint, value):
+    if "names" in constraint:
+        values = value if isinstance(value, set) else {value}
+        return bool(values & set(constraint["names"]))
+    if value is None or isinstance(value, (str, set)):
+        return False
+    bits = value & constraint.get("mask", (1 << 64) - 1)
+    return any(lo <= bits <= hi for lo, hi in constraint["ranges"])
+
+
+def accounting_error(answer, variant):
+    """Why the answer does not name every field of its kind exactly once."""
+    named = list(answer["fields"]) + [f for p in answer["packed"] for f in p["fields"]] + answer["open"]
+    want = vocabulary(answer["entry"], variant)
+    if sorted(named) != sorted(want):
+        return "fields %s, expected each of %s once" % (sorted(named), sorted(want))
+    return None
+
+
+def covers(answer, kind, rep, variant, nodes):
+    """None when the answer covers the report, else why not."""
+    if answer["entry"] != kind:
+        return "entry %s, the report is %s" % (answer["entry"], kind)
+    t = truth(kind, rep, variant, nodes)
+    if t is None:
+        return "the report has no entry the driver encodes"
+    for name, constraint in answer["fields"].items():
+        if name not in t:
+            return "unknown field %s" % name
+        if not allows(constraint, t[name]):
+            return "%s is %r, the answer allows %s" % (name, t[name], json.dumps(constraint))
+    for p in answer["packed"]:
+        high, low = p["fields"]
+        if t[high] is None or t[low] is None:
+            return "packed %s/%s missing" % (high, low)
+        if ((t[high] << p["shift"]) | t[low]) & 0xFF != p["value"]:
+            return "packed %s/%s gives 0x%02x, the answer says 0x%02x" % (
+                high, low, ((t[high] << p["shift"]) | t[low]) & 0xFF, p["value"])
+    return None
+
+
+def covering_answer(answers, kind, rep, variant, nodes):
+    """(an answer that covers the report, every answer's reason if none)."""
+    reasons = []
+    for a in answers:
+        why = covers(a, kind, rep, variant, nodes)
+        if why is None:
+            return a, []
+        reasons.append("%s: %s" % (a["form"], why))
+    return None, reasons
+
+
+# -- other reports an answer stands for: its example with open fields changed
+
+def _bank(example, variant):
+    return example["banks"][example.get("bank_index", 0)] if variant == "f17m3" else example["banks"][-1]
+
+
+def _num(v):
+    return int(v, 16) if isinstance(v, str) else v
+
+
+def _set_bits(bank, reg, low, count, value):
+    v = _num(bank.get(reg, 0))
+    mask = ((1 << count) - 1) << low
+    bank[reg] = "0x%x" % ((v & ~mask) | ((value << low) & mask))
+
+
+def varied(example, answer, variant, r):
+    """A copy of the example with every open field (that can be set on its
+    own) given a random value: the answer says these give the same bytes."""
+    e = json.loads(json.dumps(example))
+    open_ = set(answer["open"])
+    kind = e["kind"]
+    if kind != "mca":
+        widths = {"severity": 32, "bus": 8, "device": 8, "function": 8, "channel": 16,
+                  "dimm": 16, "socket": 16, "error_word": 32, "flags": 32, "error_id": 8}
+        for name in open_:
+            e[name] = r.getrandbits(widths[name])
+        return e
+    bank = _bank(e, variant)
+    bits = {"hardware_id": ("ipid", 32, 12), "mca_type": ("ipid", 48, 16), "instance": ("ipid", 0, 32),
+            "val": ("status", 63, 1), "ext": ("status", 16, 6), "syndv": ("status", 53, 1),
+            "info_bits_1_0": ("synd", 0, 2), "info_bits_4_2": ("synd", 2, 3)}
+    for name, (reg, low, count) in bits.items():
+        if name in open_:
+            _set_bits(bank, reg, low, count, r.getrandbits(count))
+    if "severity" in open_:
+        _set_bits(bank, "status", 61, 1, r.getrandbits(1))
+        _set_bits(bank, "status", 44, 1, r.getrandbits(1))
+    if "ecc_class" in open_:
+        # the syndrome, its length and the symbol: any class
+        _set_bits(bank, "synd", 32, 32, r.getrandbits(32))
+        _set_bits(bank, "synd", 18, 6, r.getrandbits(6))
+        _set_bits(bank, "synd", 9, 5, r.getrandbits(5))
+        if "syndrome_type" in open_:
+            _set_bits(bank, "synd", 24, 3, r.getrandbits(3))
+    if "addr_lowest_bit" in open_:
+        bank["addr"] = "0x%x" % r.getrandbits(64)
+    if variant == "default" and "bank_number" not in answer["fields"]:
+        bank["number"] = "0x%x" % r.getrandbits(64)
+    for name in ("socket", "die"):
+        if name in open_:
+            e[name] = r.getrandbits(8)
+    if "location" in open_ and r.random() < 0.3:
+        e["location"] = None
+    elif e.get("location") is not None:
+        for name in ("socket", "channel"):
+            if "location_" + name in open_:
+                e["location"][name] = r.getrandbits(8)
+    if "dimm" in open_:
+        e["dimm"] = None if r.random() < 0.2 else r.getrandbits(8)
+    return e
+
+
+# -- the BMC check
+
+def main(argv):
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--variant", choices=["default", "f17m3"], required=True)
+    p.add_argument("--reports", required=True, help="one elogsim input line per SEL record")
+    p.add_argument("--decoded", required=True, help="elogdecode --format json output")
+    a = p.parse_args(argv)
+    with open(a.reports) as f:
+        reports = [line for line in f.read().splitlines() if line.strip()]
+    with open(a.decoded) as f:
+        decoded = [json.loads(line) for line in f.read().splitlines() if line.strip()]
+    passed = failed = 0
+
+    def check(name, ok, detail):
+        nonlocal passed, failed
+        if ok:
+            passed += 1
+            print("PASS %s" % name)
+        else:
+            failed += 1
+            print("FAIL %s: %s" % (name, detail))
+
+    check("decoded-records", len(decoded) == len(reports),
+          "%d decoded, %d reports sent" % (len(decoded), len(reports)))
+    for i, (text, d) in enumerate(zip(reports, decoded), 1):
+        kind, rep = model.parse_report(text, a.variant == "f17m3")
+        verdict = next((v for v in d.get("variants", []) if v["variant"] == a.variant), None)
+        if verdict is None or not verdict["written"]:
+            check("record-%d-decoded" % i, False,
+                  "not decoded as written: %s" % (verdict or d).get("reason", d.get("error")))
+            continue
+        answer, reasons = covering_answer(verdict["answers"], kind, rep, a.variant, None)
+        check("record-%d-decoded" % i, answer is not None,
+              "no answer holds the report %s: %s" % (text, "; ".join(reasons)))
+        if answer is not None:
+            print("     %s: %s" % (answer["report"], answer["title"]))
+    print("decoded: %d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Shows that decoder_roundtrip.py catches a wrong elogdecode.
+
+Runs the round trip against small wrappers around the real elogdecode that
+each spoil its answers in one way: a narrowed value, a field left out, a
+pinned field called open, an example that writes other bytes, a record
+called not written, a lost answer, a wrong packed byte, a form in the catalogue
+that no answer gives.  Every spoiled run must fail; the unspoiled wrapper must
+pass.
+"""
+
+import os
+import stat
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+WRAPPER = r'''#!/usr/bin/env python3
+import json, subprocess, sys
+p = subprocess.run([%(real)r] + sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+out = p.stdout.decode().splitlines()
+mode = %(mode)r
+done = [False]
+
+def spoil_answers(fn):
+    for i, line in enumerate(out):
+        o = json.loads(line)
+        for v in o.get("variants", []):
+            for a in v.get("answers", []):
+                if not done[0] and fn(o, v, a):
+                    done[0] = True
+        out[i] = json.dumps(o)
+
+if "--catalog" in sys.argv:
+    if mode == "extra-form":
+        out.append(json.dumps({"form": "default sel a-form-no-report-reaches"}))
+elif mode == "narrow":
+    def fn(o, v, a):
+        for f in a["fields"].values():
+            if "ranges" in f and len(f["ranges"]) == 1 and f["ranges"][0][0] == f["ranges"][0][1]:
+                f["ranges"] = [[f["ranges"][0][0] + 1, f["ranges"][0][0] + 1]]
+                return True
+    spoil_answers(fn)
+elif mode == "field-left-out":
+    def fn(o, v, a):
+        if a["fields"]:
+            a["fields"].pop(next(iter(a["fields"])))
+            return True
+    spoil_answers(fn)
+elif mode == "pinned-called-open":
+    def fn(o, v, a):
+        if "severity" in a["fields"] and "names" in a["fields"]["severity"]:
+            del a["fields"]["severity"]
+            a["open"].append("severity")
+            return True
+    spoil_answers(fn)
+elif mode == "example-bytes":
+    def fn(o, v, a):
+        if a["example"]["kind"] == "pcie":
+            a["example"]["bus"] = (a["example"]["bus"] + 1) %% 256
+            return True
+    spoil_answers(fn)
+elif mode == "not-written":
+    o = json.loads(out[0])
+    o["variants"][0] = {"variant": o["variants"][0]["variant"], "written": False, "reason": "spoiled",
+                        "tried": []}
+    out[0] = json.dumps(o)
+elif mode == "lost-answer":
+    for i, line in enumerate(out):
+        o = json.loads(line)
+        v = o["variants"][0]
+        if len(v.get("answers", [])) > 1:
+            v["answers"] = v["answers"][:1]
+            out[i] = json.dumps(o)
+elif mode == "packed-byte":
+    def fn(o, v, a):
+        if a["packed"]:
+            a["packed"][0]["value"] ^= 0x10
+            return True
+    spoil_answers(fn)
+sys.stdout.write("".join(l + "\n" for l in out))
+sys.stderr.write(p.stderr.decode())
+sys.exit(p.returncode)
+'''
+
+MODES = ["narrow", "field-left-out", "pinned-called-open", "example-bytes", "not-written", "lost-answer",
+         "packed-byte", "extra-form"]
+
+
+# Short runs; only the spoiled catalogue needs the check that every form is
+# reached, and it must name the made-up form.
+def run(elogsim, wrapper, examples, reach):
+    cmd = [sys.executable, os.path.join(HERE, "decoder_roundtrip.py"), "--elogsim", elogsim, "--elogdecode", wrapper,
+           "--examples", examples, "--settings", "2", "--count", "150", "--show", "1"]
+    if not reach:
+        cmd.append("--no-reach-check")
+    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+
+def main(argv):
+    if len(argv) != 3:
+        print("usage: decoder_roundtrip_selftest.py ELOGSIM ELOGDECODE EXAMPLES-DIR")
+        return 2
+    elogsim, real, examples = (os.path.abspath(a) for a in argv)
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="elogdecode-roundtrip-self-") as d:
+        for mode in ["none"] + MODES:
+            path = os.path.join(d, "elogdecode-" + mode)
+            with open(path, "w") as f:
+                f.write(WRAPPER % {"real": real, "mode": mode})
+            os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+            p = run(elogsim, path, examples, reach=mode == "extra-form")
+            text = p.stdout.decode()
+            if mode == "none":
+                ok = p.returncode == 0 and "OK:" in text
+            elif mode == "extra-form":
+                ok = p.returncode == 1 and "NOT REACHED: no report was answered by the form " \
+                                           "default sel a-form-no-report-reaches" in text
+            else:
+                ok = p.returncode == 1 and "FAILED" in text and "FAIL [" in text
+            print("%-20s %s (exit %d)" % (mode, "as expected" if ok else "NOT AS EXPECTED", p.returncode))
+            if not ok:
+                failures += 1
+                print(text[-3000:])
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,237 @@
+// elogdecode as a program: its command line (exit status 2, nothing read),
+// its inputs (raw SEL files as ipmitool sel writeraw saves them, hex text,
+// standard input) with their bad records (exit status 1, the rest still
+// decoded), its two output formats, and the committed catalogue.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "expected_lines.h"
+#include "program_runner.h"
+
+namespace {
+
+using elogsim_test::Lines;
+using elogsim_test::RunProgram;
+using elogsim_test::SelHex;
+using elogsim_test::TemporaryFile;
+using Json = nlohmann::json;
+
+elogsim_test::ProgramResult Decode(const std::vector<std::string> &args, const std::string &input = "") {
+  return RunProgram(ELOGDECODE_PROGRAM, args, input);
+}
+
+std::vector<Json> JsonLines(const std::string &out) {
+  std::vector<Json> objects;
+  for (const std::string &line : Lines(out)) objects.push_back(Json::parse(line));
+  return objects;
+}
+
+std::string RawBytes(const std::string &hex) {
+  std::string raw;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) raw += static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16));
+  return raw;
+}
+
+// A PCIe system error at bus 0x12, device 3, function 1, as the BMC stores
+// it: record ID 0x0102, a timestamp of its own.
+const std::string PcieSel = "0201" "02" "78563412" "2100" "04" "13" "00" "6f" "a51219";
+// A core L2 cache error of socket 1, die 2 (f17m3 only).
+const std::string CoreSel = SelHex("0000", "c0", "a21282");
+
+struct BadCommandLine {
+  const char *name;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const BadCommandLine &c, std::ostream *os) { *os << c.name; }
+
+class DecoderBadCommandLineTest : public ::testing::TestWithParam<BadCommandLine> {};
+
+TEST_P(DecoderBadCommandLineTest, ExitsWithStatus2AndReadsNothing) {
+  const auto result = Decode(GetParam().args, PcieSel + "\n");
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err.substr(0, 12), "elogdecode: ") << result.err;
+  EXPECT_NE(result.err.find("Usage: elogdecode"), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, DecoderBadCommandLineTest,
+    ::testing::Values(BadCommandLine{"UnknownOption", {"--bogus"}},
+                      BadCommandLine{"UnknownVariant", {"--variant", "f17m4"}},
+                      BadCommandLine{"VariantWithoutValue", {"--variant"}},
+                      BadCommandLine{"UnknownFormat", {"--format=xml"}},
+                      BadCommandLine{"TwoFiles", {"a.hex", "b.hex"}},
+                      BadCommandLine{"RawDescriptors", {"--raw", "--smbios"}},
+                      BadCommandLine{"CatalogWithInput", {"--catalog", "a.hex"}}));
+
+TEST(DecoderFileTest, AFileThatCannotBeReadIsStatus2) {
+  for (const std::string &path : {std::string("/nonexistent/sel.raw"), std::string("/tmp")}) {
+    const auto result = Decode({"--raw", path});
+    EXPECT_EQ(result.exitStatus, 2) << path;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("elogdecode: cannot read " + path), std::string::npos) << result.err;
+  }
+}
+
+TEST(DecoderHelpTest, NamesTheInputsTheFormatsAndTheExitStatuses) {
+  const auto result = Decode({"--help"});
+  EXPECT_EQ(result.exitStatus, 0);
+  for (const char *part : {"--raw", "ipmitool sel writeraw", "--smbios", "--variant default|f17m3",
+                           "--format text|json", "--catalog", "standard input", "Exit status"}) {
+    EXPECT_NE(result.out.find(part), std::string::npos) << part;
+  }
+}
+
+// Two whole records and seven bytes: the two are decoded, the rest is a bad
+// record named by its offset.
+TEST(DecoderRawTest, DecodesWholeRecordsAndNamesATrailingPart) {
+  const std::string file = TemporaryFile(RawBytes(PcieSel + CoreSel + "01020304050607"));
+  const auto result = Decode({"--raw", "--format", "json", file});
+  EXPECT_EQ(result.exitStatus, 1);
+  const auto objects = JsonLines(result.out);
+  ASSERT_EQ(objects.size(), 3u) << result.out;
+  EXPECT_EQ(objects[0]["record"], 1);
+  EXPECT_EQ(objects[0]["offset"], 0);
+  EXPECT_EQ(objects[0]["bytes"], PcieSel);
+  // Record ID and timestamp are the BMC's: shown, not judged.
+  EXPECT_EQ(objects[0]["bmc"]["record_id"], 0x0102);
+  EXPECT_EQ(objects[0]["bmc"]["timestamp"], 0x12345678);
+  ASSERT_EQ(objects[0]["variants"].size(), 2u);
+  EXPECT_EQ(objects[0]["variants"][0]["variant"], "default");
+  EXPECT_EQ(objects[0]["variants"][0]["written"], true);
+  EXPECT_EQ(objects[0]["variants"][0]["answers"][0]["entry"], "pcie");
+  EXPECT_EQ(objects[0]["variants"][1]["variant"], "f17m3");
+  EXPECT_EQ(objects[0]["variants"][1]["written"], true);
+  EXPECT_EQ(objects[1]["offset"], 16);
+  EXPECT_EQ(objects[1]["variants"][0]["written"], false);  // the core banks have no form in default
+  EXPECT_EQ(objects[1]["variants"][1]["answers"][0]["form"], "f17m3 sel core-l2");
+  EXPECT_EQ(objects[2]["record"], 3);
+  EXPECT_EQ(objects[2]["offset"], 32);
+  const std::string error = objects[2]["error"];
+  EXPECT_NE(error.find("only 7 bytes at offset 32"), std::string::npos) << error;
+  EXPECT_NE(error.find("no multiple of 16"), std::string::npos) << error;
+  EXPECT_NE(result.err.find("elogdecode: record 3 (offset 32): only 7 bytes"), std::string::npos) << result.err;
+}
+
+TEST(DecoderRawTest, ReadsStandardInputAndAnEmptyFile) {
+  const auto piped = Decode({"--raw", "--variant", "f17m3", "--format", "json", "-"}, RawBytes(CoreSel));
+  EXPECT_EQ(piped.exitStatus, 0) << piped.err;
+  const auto objects = JsonLines(piped.out);
+  ASSERT_EQ(objects.size(), 1u);
+  ASSERT_EQ(objects[0]["variants"].size(), 1u);
+  EXPECT_EQ(objects[0]["variants"][0]["answers"][0]["form"], "f17m3 sel core-l2");
+
+  const auto empty = Decode({"--raw", TemporaryFile("")});
+  EXPECT_EQ(empty.exitStatus, 0);
+  EXPECT_EQ(empty.out, "");
+}
+
+struct BadLine {
+  const char *name;
+  bool smbios;
+  std::string line;
+  std::string reason;  // a part of the message
+};
+
+void PrintTo(const BadLine &c, std::ostream *os) { *os << c.name; }
+
+class DecoderBadLineTest : public ::testing::TestWithParam<BadLine> {};
+
+// The bad line is named by its line number; the records around it are decoded.
+TEST_P(DecoderBadLineTest, IsStatus1AndTheRestIsDecoded) {
+  const BadLine &c = GetParam();
+  const std::string good = c.smbios ? "09 06 00" : PcieSel;
+  const std::string input = "# a SEL saved as text\n" + good + "\n" + c.line + "\n" + good + "\n";
+  std::vector<std::string> args = {"--format", "json", "--variant", "default"};
+  if (c.smbios) args.push_back("--smbios");
+  const auto result = Decode(args, input);
+  EXPECT_EQ(result.exitStatus, 1);
+  const auto objects = JsonLines(result.out);
+  ASSERT_EQ(objects.size(), 3u) << result.out;
+  EXPECT_EQ(objects[0]["line"], 2);
+  EXPECT_EQ(objects[0]["variants"][0]["written"], true);
+  EXPECT_EQ(objects[1]["record"], 2);
+  EXPECT_EQ(objects[1]["line"], 3);
+  const std::string error = objects[1]["error"];
+  EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  EXPECT_EQ(objects[2]["line"], 4);
+  EXPECT_EQ(objects[2]["variants"][0]["written"], true);
+  EXPECT_NE(result.err.find("elogdecode: record 2 (line 3): "), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DecoderBadLineTest,
+    ::testing::Values(BadLine{"NotHex", false, "02 00 02 zz", "not hex: 'z' in column 10"},
+                      BadLine{"OddDigits", false, PcieSel + "0", "an odd number of hex digits (33)"},
+                      BadLine{"ShortSel", false, "09 06 00", "3 bytes: a SEL record has 16"},
+                      BadLine{"LongSel", false, PcieSel + "00", "17 bytes"},
+                      BadLine{"BinaryWithoutRaw", false, std::string("\x02\x01\x00", 3), "--raw reads"},
+                      BadLine{"DescriptorOfTwoBytes", true, "0906", "2 bytes: a descriptor has 3 bytes"},
+                      BadLine{"SelUnderSmbios", true, PcieSel, "16 bytes: a descriptor"}));
+
+TEST(DecoderHexTest, SpacesCommentsAndCaseDoNotMatter) {
+  const std::string spaced = "  02 01 02 78 56 34 12 21 00 04 13 00 6F A5 12 19   # PCI SERR\n";
+  const std::string packed = "\t0201027856341221000413006fa51219\r\n";
+  const auto result = Decode({"--format", "json"}, spaced + "\n# nothing here\n" + packed);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  const auto objects = JsonLines(result.out);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0]["line"], 1);
+  EXPECT_EQ(objects[1]["line"], 4);
+  EXPECT_EQ(objects[1]["record"], 2);
+  EXPECT_EQ(objects[0]["bytes"], PcieSel);
+  EXPECT_EQ(objects[0]["variants"], objects[1]["variants"]);
+}
+
+TEST(DecoderTextTest, SaysPerVariantWhetherTheDriverWroteTheRecord) {
+  const auto result = Decode({}, CoreSel + "\n");
+  EXPECT_EQ(result.exitStatus, 0);
+  const auto lines = Lines(result.out);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "record 1 (line 1): SEL 00 00 02 00 00 00 00 21 00 04 c0 00 6f a2 12 82");
+  EXPECT_EQ(lines[1], "  record ID 0x0000, timestamp 0x00000000: the BMC's, not judged");
+  EXPECT_EQ(lines[2], "  default: not written by this driver: no report gives this SEL record in this variant");
+  EXPECT_NE(result.out.find("  f17m3: written by this driver, 1 answer\n    1) LogMcaError: core L2 cache\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("severity: uncorrectable"), std::string::npos);
+  EXPECT_NE(result.out.find("socket 1, die 2 (event data 2 0x12"), std::string::npos);
+}
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(DecoderCatalogTest, TheCommittedCatalogueIsWhatTheTablesGive) {
+  const auto result = Decode({"--catalog"});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_TRUE(result.out == ReadFile(ELOGDECODE_CATALOG))
+      << "docs/records.md differs from elogdecode --catalog; regenerate it with "
+         "build/host/tools/elogdecode --catalog > docs/records.md";
+}
+
+TEST(DecoderCatalogTest, OneVariantAndOneJsonObjectPerForm) {
+  const auto f17m3 = Decode({"--catalog", "--variant", "f17m3"});
+  EXPECT_NE(f17m3.out.find("## Variant f17m3"), std::string::npos);
+  EXPECT_EQ(f17m3.out.find("## Variant default"), std::string::npos);
+  EXPECT_NE(f17m3.out.find("| LogMcaError: NBIO | HardwareID 0x18, McaType 0x0, Val 1, ext 0 or 2-63 | 0xc0 |"),
+            std::string::npos);
+  const auto json = Decode({"--catalog", "--format", "json", "--variant", "default"});
+  const auto forms = JsonLines(json.out);
+  ASSERT_FALSE(forms.empty());
+  for (const Json &form : forms) {
+    EXPECT_EQ(form["variant"], "default");
+    EXPECT_TRUE(form["bytes"].is_object());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#include "tools/elogdecode/decoded_output.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/elogdecode/record_forms.h"
+#include "tools/elogdecode/report_json.h"
+#include "tools/elogdecode/text_words.h"
+#include "tools/elogsim/record_decoder.h"
+
+namespace elogdecode {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Dump(const Json &value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+const char *VariantName(Variant v) { return v == Variant::F17M3 ? "f17m3" : "default"; }
+const char *KindWord(RecordKind k) { return k == RecordKind::Sel ? "sel" : "descriptor"; }
+
+Json ConstraintJson(const Constraint &c) {
+  Json o;
+  if (c.IsNamed()) {
+    o["names"] = c.names;
+    return o;
+  }
+  if (c.mask != ~uint64_t{0}) o["mask"] = c.mask;
+  Json ranges = Json::array();
+  for (const auto &[low, high] : c.ranges) ranges.push_back(Json::array({low, high}));
+  o["ranges"] = ranges;
+  return o;
+}
+
+Json AnswerJson(const Answer &a) {
+  Json o;
+  o["form"] = a.form->id;
+  o["entry"] = std::string(elogsim::KindName(a.form->entry));
+  o["report"] = EntryName(a.form->entry);
+  o["title"] = a.form->title;
+  Json fields = Json::object();
+  for (const FieldAnswer &f : a.fields) fields[std::string(f.field->name)] = ConstraintJson(f.constraint);
+  o["fields"] = fields;
+  Json packed = Json::array();
+  for (const PackedAnswer &p : a.packed) {
+    packed.push_back(Json{{"fields", Json::array({std::string(p.high->name), std::string(p.low->name)})},
+                          {"shift", p.shift},
+                          {"value", p.value}});
+  }
+  o["packed"] = packed;
+  Json open = Json::array();
+  for (const ReportField *f : a.open) open.push_back(std::string(f->name));
+  o["open"] = open;
+  o["notes"] = a.form->notes;
+  o["example"] = ReportJson(a.example);
+  return o;
+}
+
+Json PlaceJson(const InputRecord &record) {
+  Json o;
+  o["record"] = record.number;
+  if (record.line != 0) {
+    o["line"] = record.line;
+  } else {
+    o["offset"] = record.offset;
+  }
+  return o;
+}
+
+unsigned RecordId(const Bytes &b) { return b[0] | (b[1] << 8); }
+uint32_t Timestamp(const Bytes &b) {
+  return b[3] | (b[4] << 8) | (b[5] << 16) | (static_cast<uint32_t>(b[6]) << 24);
+}
+
+std::string Hex(uint64_t value, int digits) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "0x%0*llx", digits, static_cast<unsigned long long>(value));
+  return buf;
+}
+
+// "socket 1, die 2 (the location byte 0x12 is (socket << 4 | die) & 0xff;
+// read with die below 16)".
+std::string PackedText(const PackedAnswer &p, const RecordForm &form) {
+  const unsigned lowLimit = 1u << p.shift;
+  size_t byte = 0;
+  for (const PackedField &f : form.packed) {
+    if (f.high == p.high) byte = f.byte;
+  }
+  return std::string(p.high->label) + " " + std::to_string(p.value >> p.shift) + ", " + std::string(p.low->label) +
+         " " + std::to_string(p.value & (lowLimit - 1)) + " (" + ByteName(form.record, byte) + " " + Hex2(p.value) +
+         " is (" + std::string(p.high->label) + " << " + std::to_string(p.shift) + " | " + std::string(p.low->label) +
+         ") & 0xff: read with " + std::string(p.low->label) + " below " + std::to_string(lowLimit) + ")";
+}
+
+std::string FieldLine(const FieldAnswer &f) {
+  std::string text = f.text;
+  if (!f.constraint.IsNamed() && f.constraint.mask != ~uint64_t{0}) {
+    text += " (bits under " + Hex(f.constraint.mask, 1) + "; the others open)";
+  }
+  return std::string(f.field->label) + ": " + text;
+}
+
+void AppendAnswer(std::string &out, size_t number, const Answer &a) {
+  out += "    " + std::to_string(number) + ") " + EntryName(a.form->entry) + ": " + a.form->title + "\n";
+  for (const FieldAnswer &f : a.fields) out += "         " + FieldLine(f) + "\n";
+  for (const PackedAnswer &p : a.packed) out += "         " + PackedText(p, *a.form) + "\n";
+  if (!a.open.empty()) {
+    std::vector<std::string> names;
+    for (const ReportField *f : a.open) names.emplace_back(f->label);
+    out += "         open: " + JoinWords(names, ", ") + "\n";
+  }
+  for (const std::string &note : a.form->notes) out += "         (" + note + ")\n";
+}
+
+}  // namespace
+
+std::string RecordPlace(const InputRecord &record) {
+  std::string place = "record " + std::to_string(record.number);
+  if (record.line != 0) return place + " (line " + std::to_string(record.line) + ")";
+  return place + " (offset " + std::to_string(record.offset) + ")";
+}
+
+std::string JsonRecordLine(const InputRecord &record, RecordKind kind, const std::vector<Verdict> &verdicts) {
+  Json o = PlaceJson(record);
+  o["kind"] = KindWord(kind);
+  o["bytes"] = elogsim::HexBytes(record.bytes, false);
+  if (kind == RecordKind::Sel) {
+    o["bmc"] = Json{{"record_id", RecordId(record.bytes)}, {"timestamp", Timestamp(record.bytes)}};
+  }
+  Json variants = Json::array();
+  for (const Verdict &v : verdicts) {
+    Json j;
+    j["variant"] = VariantName(v.variant);
+    j["written"] = !v.answers.empty();
+    if (v.answers.empty()) {
+      j["reason"] = v.reason;
+      Json tried = Json::array();
+      for (const FormTried &t : v.tried) tried.push_back(Json{{"form", t.form->id}, {"reason", t.reason}});
+      j["tried"] = tried;
+    } else {
+      Json answers = Json::array();
+      for (const Answer &a : v.answers) answers.push_back(AnswerJson(a));
+      j["answers"] = answers;
+    }
+    variants.push_back(j);
+  }
+  o["variants"] = variants;
+  return Dump(o);
+}
+
+std::string JsonErrorLine(const InputRecord &record) {
+  Json o = PlaceJson(record);
+  o["error"] = record.error;
+  return Dump(o);
+}
+
+std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const std::vector<Verdict> &verdicts) {
+  std::string out = RecordPlace(record) + ": " + (kind == RecordKind::Sel ? "SEL " : "descriptor ") +
+                    elogsim::HexBytes(record.bytes, true) + "\n";
+  if (kind == RecordKind::Sel) {
+    out += "  record ID " + Hex(RecordId(record.bytes), 4) + ", timestamp " + Hex(Timestamp(record.bytes), 8) +
+           ": the BMC's, not judged\n";
+  }
+  for (const Verdict &v : verdicts) {
+    out += std::string("  ") + VariantName(v.variant) + ": ";
+    if (v.answers.empty()) {
+      out += "not written by this driver: " + v.reason + "\n";
+      for (const FormTried &t : v.tried) out += "      " + t.form->title + ": " + t.reason + "\n";
+      continue;
+    }
+    out += "written by this driver, " + std::to_string(v.answers.size()) +
+           (v.answers.size() == 1 ? " answer\n" : " answers\n");
+    for (size_t i = 0; i < v.answers.size(); ++i) AppendAnswer(out, i + 1, v.answers[i]);
+  }
+  out += "\n";
+  return out;
+}
+
+std::string TextErrorBlock(const InputRecord &record) {
+  return RecordPlace(record) + ": bad record, not decoded: " + record.error + "\n\n";
+}
+
+}  // namespace elogdecode

@@ -1,0 +1,24 @@
+// The two output formats: one JSON object per record, or a block of text
+// per record for a person.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/elogdecode/record_explainer.h"
+#include "tools/elogdecode/record_input.h"
+
+namespace elogdecode {
+
+// No trailing newline.
+std::string JsonRecordLine(const InputRecord &record, RecordKind kind, const std::vector<Verdict> &verdicts);
+std::string JsonErrorLine(const InputRecord &record);
+
+// A block of lines ending with an empty line.
+std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const std::vector<Verdict> &verdicts);
+std::string TextErrorBlock(const InputRecord &record);
+
+// "record 3 (line 5)", "record 2 (offset 16)": where a record was read.
+std::string RecordPlace(const InputRecord &record);
+
+}  // namespace elogdecode

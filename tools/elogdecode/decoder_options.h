@@ -1,0 +1,32 @@
+// The command line of elogdecode.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/elogsim/options.h"
+
+namespace elogdecode {
+
+struct DecoderOptions {
+  std::optional<elogsim::Variant> variant;  // both variants when absent
+  elogsim::OutputFormat format = elogsim::OutputFormat::Text;
+  bool raw = false;      // FILE is a raw SEL as ipmitool sel writeraw saves it
+  bool smbios = false;   // hex lines are descriptors
+  bool catalog = false;  // print the record catalogue instead
+  bool help = false;
+  std::optional<std::string> file;  // standard input when absent or "-"
+};
+
+struct ParsedDecoderCommandLine {
+  DecoderOptions options;
+  std::string error;  // empty when the command line is good
+};
+
+ParsedDecoderCommandLine ParseDecoderCommandLine(const std::vector<std::string> &args);
+
+const char *DecoderUsage();
+const char *DecoderHelpText();
+
+}  // namespace elogdecode

@@ -1,0 +1,20 @@
+// Every form in which the driver can write a record, per variant: the
+// machine-check forms from the driver's bank-kind rows (driver_tables.h),
+// the forms of the other kinds from the fields their builders read. A form
+// that gives no record in a variant (a kind without a SEL form there) is
+// listed all the same; the re-encoding tells.
+#pragma once
+
+#include <vector>
+
+#include "tools/elogdecode/record_form.h"
+
+namespace elogdecode {
+
+// Built once per variant; the forms stay where they are.
+const std::vector<RecordForm> &FormsOf(Variant variant);
+
+// The protocol entry of a kind, as the text names it: "LogMcaError".
+const char *EntryName(ReportKind kind);
+
+}  // namespace elogdecode

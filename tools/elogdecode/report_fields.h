@@ -1,0 +1,67 @@
+// The fields of an error report as the decoder names them, each with how it
+// is set in an elogsim report and the values tried when the bytes leave it
+// open. A machine-check report is one bank (the last of the report's banks)
+// of the record; the fields of each kind are listed in the order they are
+// shown and set (the syndrome type before the ECC class built on it).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "tools/elogsim/options.h"
+#include "tools/elogsim/report.h"
+
+namespace elogdecode {
+
+using elogsim::Report;
+using elogsim::ReportKind;
+using elogsim::Variant;
+
+struct ReportField {
+  std::string_view name;   // as in the JSON output
+  std::string_view label;  // as in the text output
+  bool hex = false;        // values shown in hex
+  unsigned width = 64;     // bits the report holds for it
+  // Sets the field from a raw value; false when the report cannot carry
+  // that value as it stands (an ECC class on a syndrome type other than 2).
+  bool (*set)(Report &report, uint64_t raw) = nullptr;
+  uint64_t (*get)(const Report &report) = nullptr;
+  std::vector<uint64_t> samples;  // raw values tried where the bytes leave the field open
+};
+
+// The fields of a kind's reports in a variant, in order.
+const std::vector<const ReportField *> &FieldsOf(ReportKind kind, Variant variant);
+// NULL when the kind has no such field.
+const ReportField *FindField(ReportKind kind, std::string_view name);
+
+// The mask of all the bits a field holds.
+inline uint64_t FieldMask(const ReportField &field) {
+  return field.width >= 64 ? ~uint64_t{0} : (uint64_t{1} << field.width) - 1;
+}
+
+// Sets the bits under mask of a field, keeping the others.
+bool SetFieldBits(Report &report, const ReportField &field, uint64_t raw, uint64_t mask);
+
+// Raw values of the named fields and their names.
+inline constexpr uint64_t SeverityCorrected = 0;
+inline constexpr uint64_t SeverityDeferred = 1;       // UC clear, Deferred set
+inline constexpr uint64_t SeverityUncorrectable = 2;  // UC set
+inline constexpr uint64_t SeverityUncorrectableDeferred = 3;
+inline constexpr uint64_t EccNone = 0;
+inline constexpr uint64_t EccSingleBit = 1;
+inline constexpr uint64_t EccMultiBit = 2;
+inline constexpr uint64_t LocationGiven = 0;
+inline constexpr uint64_t LocationNull = 1;
+inline constexpr uint64_t DimmNull = 0x100;
+
+std::string_view SeverityName(uint64_t raw);
+std::string_view EccClassName(uint64_t raw);
+std::string_view LocationName(uint64_t raw);
+
+// The report the forms start from: one bank or record of the kind, every
+// field 0, an McaLocation and a DIMM selector given, a syndrome of type 2
+// without a usable length (ECC class none).
+Report BaseReport(ReportKind kind);
+
+}  // namespace elogdecode
