@@ -17,6 +17,7 @@ constexpr StatusTextRow StatusTexts[] = {
     {EFI_NOT_READY, "Not Ready"},
     {EFI_DEVICE_ERROR, "Device Error"},
     {EFI_OUT_OF_RESOURCES, "Out of Resources"},
+    {EFI_VOLUME_CORRUPTED, "Volume Corrupt"},
     {EFI_NOT_FOUND, "Not Found"},
     {EFI_ACCESS_DENIED, "Access Denied"},
     {EFI_TIMEOUT, "Time out"},

@@ -101,8 +101,8 @@ TEST(StatusTextTest, KnownNamesAndNullForOthers) {
   EXPECT_STREQ(StatusText(EFI_OUT_OF_RESOURCES), "Out of Resources");
   EXPECT_EQ(StatusText(EfiErrorBit | 0x55), nullptr);
   for (EFI_STATUS s : {EFI_SUCCESS, EFI_LOAD_ERROR, EFI_INVALID_PARAMETER, EFI_UNSUPPORTED, EFI_BAD_BUFFER_SIZE,
-                       EFI_BUFFER_TOO_SMALL, EFI_NOT_READY, EFI_DEVICE_ERROR, EFI_ACCESS_DENIED, EFI_TIMEOUT,
-                       EFI_ALREADY_STARTED, EFI_ABORTED}) {
+                       EFI_BUFFER_TOO_SMALL, EFI_NOT_READY, EFI_DEVICE_ERROR, EFI_VOLUME_CORRUPTED, EFI_ACCESS_DENIED,
+                       EFI_TIMEOUT, EFI_ALREADY_STARTED, EFI_ABORTED, EFI_INCOMPATIBLE_VERSION}) {
     ASSERT_NE(StatusText(s), nullptr) << s;
     EXPECT_EQ(StatusText(s), sim::StatusName(s)) << s;
   }
