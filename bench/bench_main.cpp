@@ -34,7 +34,7 @@ constexpr long long ImageBudget = 12 * 1024;
 // What size optimisation, a 32-byte file alignment, read-only data merged
 // into the code section and dropping unreferenced code reach (README.md,
 // "Benchmarks"), with the bounded walk of a joined heap-buffer registry:
-// short of 6 KiB.
+// about 6.3 KiB; 6 KiB is out of reach without taking code out.
 constexpr long long CompressedImageBudget = 6464;
 constexpr unsigned PageSize = 4096;
 constexpr unsigned long long StackFrameBudget = 256;

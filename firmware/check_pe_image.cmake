@@ -1,8 +1,10 @@
 # Checks the PE header of a UEFI image:
 #   cmake -DIMAGE=<file> -DSUBSYSTEM=<10|11> -P check_pe_image.cmake
 # PE32+ (optional-header magic 0x20B), machine x86-64, the expected subsystem,
-# a non-empty base-relocation directory and a .reloc section. Fails with a
-# message naming every check that does not hold.
+# a non-empty base-relocation directory and a .reloc section, sections 4 KiB
+# aligned in memory (the loaders need page-aligned sections, whatever the file
+# alignment) and none both writable and executable. Fails with a message
+# naming every check that does not hold.
 
 if(NOT DEFINED IMAGE OR NOT DEFINED SUBSYSTEM)
   message(FATAL_ERROR "usage: cmake -DIMAGE=<file> -DSUBSYSTEM=<n> -P check_pe_image.cmake")
@@ -59,6 +61,9 @@ read_le(${Field} 2 OptionalHeaderSize)
 math(EXPR OptionalOffset "${CoffOffset} + 20")
 read_le(${OptionalOffset} 2 Magic)
 expect("pe32plus-magic-0x20b" Magic EQUAL 523)
+math(EXPR Field "${OptionalOffset} + 32")
+read_le(${Field} 4 SectionAlignment)
+expect("section-alignment-4096" SectionAlignment EQUAL 4096)
 math(EXPR Field "${OptionalOffset} + 68")
 read_le(${Field} 2 Subsystem)
 expect("subsystem-${SUBSYSTEM}" Subsystem EQUAL ${SUBSYSTEM})
@@ -74,6 +79,7 @@ endif()
 expect("base-relocation-directory" RelocSize GREATER 0)
 
 set(HasReloc FALSE)
+set(NoWritableCode TRUE)
 math(EXPR SectionTable "${OptionalOffset} + ${OptionalHeaderSize}")
 set(Section 0)
 while(Section LESS SectionCount)
@@ -83,9 +89,17 @@ while(Section LESS SectionCount)
   if(Name STREQUAL "2e72656c6f63")
     set(HasReloc TRUE)
   endif()
+  # Characteristics: IMAGE_SCN_MEM_EXECUTE 0x20000000, IMAGE_SCN_MEM_WRITE 0x80000000.
+  math(EXPR Field "${SectionTable} + ${Section} * 40 + 36")
+  read_le(${Field} 4 Characteristics)
+  math(EXPR WriteExecute "${Characteristics} & 0xA0000000")
+  if(WriteExecute EQUAL 2684354560)
+    set(NoWritableCode FALSE)
+  endif()
   math(EXPR Section "${Section} + 1")
 endwhile()
 expect("reloc-section" HasReloc)
+expect("no-section-writable-and-executable" NoWritableCode)
 
 if(Failures)
   message(FATAL_ERROR "${IMAGE}: failed:${Failures}")
