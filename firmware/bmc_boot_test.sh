@@ -10,7 +10,8 @@
 #   bmc_boot_test.sh --harness ErrorLogHarness.efi --work DIR [--timeout SECONDS]
 #                    [--ovmf OVMF.fd] [--decoder ELOGDECODE]
 #
-# Without --decoder, elogdecode is built with the host preset.
+# Without --decoder, the host preset's build/host/tools/elogdecode; the test
+# builds nothing itself and fails when the decoder is not there.
 #
 # Fails with a message when a tool is missing, or when no ipmi_sim of its own
 # can be had alive and bound to both of its ports (three tries on fresh
@@ -48,12 +49,9 @@ command -v qemu-system-x86_64 >/dev/null || die "qemu-system-x86_64 not found (D
 command -v ipmi_sim >/dev/null || die "ipmi_sim not found (Debian package openipmi)"
 command -v ipmitool >/dev/null || die "ipmitool not found (Debian package ipmitool)"
 command -v python3 >/dev/null || die "python3 not found (Debian package python3)"
-if [ -z "$decoder" ]; then
-  decoder="$root/build/host/tools/elogdecode"
-  (cd "$root" && cmake --preset host >/dev/null && cmake --build --preset host --target elogdecode >/dev/null) ||
-    die "elogdecode could not be built with the host preset"
-fi
-[ -x "$decoder" ] || die "elogdecode not found: '$decoder'"
+[ -n "$decoder" ] || decoder="$root/build/host/tools/elogdecode"
+[ -f "$decoder" ] && [ -x "$decoder" ] ||
+  die "elogdecode not found at '$decoder': build elogdecode first: cmake --build --preset host --target elogdecode"
 
 # Ends process $1: SIGTERM, up to $2 s for it to go, then SIGKILL; reaps it.
 end_process() {

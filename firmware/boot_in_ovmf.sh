@@ -4,7 +4,8 @@
 #   firmware/boot_in_ovmf.sh [SCENARIO...]   standard (the default), join-registry
 #   firmware/boot_in_ovmf.sh --bmc           the bmc boot behind ipmi_sim, then
 #                                            ipmitool's sel elist of what the
-#                                            driver logged
+#                                            driver logged, decoded by elogdecode
+#                                            (built with the host preset first)
 #   firmware/boot_in_ovmf.sh --flash         ErrorLogDxe.ffs in a copy of OVMF.fd:
 #                                            UEFIExtract's lines for the driver,
 #                                            then the boot in which the DXE core
@@ -27,6 +28,9 @@ if [ "${1:-}" = "--flash" ]; then
   exec bash firmware/boot_test.sh --harness "$harness" --work build/firmware/boot-main --ovmf "$flash" flash
 fi
 if [ "${1:-}" = "--bmc" ]; then
-  exec bash firmware/bmc_boot_test.sh --harness "$harness" --work build/firmware/boot-main
+  cmake --preset host >/dev/null
+  cmake --build --preset host --target elogdecode >/dev/null
+  exec bash firmware/bmc_boot_test.sh --harness "$harness" --work build/firmware/boot-main \
+    --decoder build/host/tools/elogdecode
 fi
 exec bash firmware/boot_test.sh --harness "$harness" --work build/firmware/boot-main "$@"
