@@ -152,10 +152,14 @@ run_case nothing-passed fail "0 passed, 0 failed" exit '0 passed, 0 failed\n'
 run_case fail-line-despite-summary fail "FAIL lines despite the summary" exit 'FAIL a\n3 passed, 0 failed\n'
 run_case qemu-crashed fail "QEMU exited with status 3" crash 'PASS a\n1 passed, 0 failed\n'
 run_case qemu-hangs fail "no shutdown within 2 s" hang 'PASS a\n' --timeout 2
-# Output before the first-output limit: the boot goes on to its timeout.
-run_case qemu-hangs-after-output fail "no shutdown within 3 s" hang 'PASS a\n' --timeout 3 --first-output-timeout 1
-# A firmware that never starts the harness fails at the first-output limit.
-run_case firmware-silent fail "the harness printed nothing within 1 s; $work/OVMF.fd did not boot it" hang '' \
+# The harness's banner before the first-output limit: the boot goes on to its timeout.
+run_case qemu-hangs-after-output fail "no shutdown within 3 s" hang \
+  'ErrorLogDxe boot test: scenario standard\nPASS a\n' --timeout 3 --first-output-timeout 1
+# A firmware that never starts the harness fails at the first-output limit,
+# also when something else (the test peers of a flash boot) wrote to the console.
+silent_message="the harness printed no 'ErrorLogDxe boot test: scenario ' line within 1 s; $work/OVMF.fd did not boot it"
+run_case firmware-silent fail "$silent_message" hang '' --timeout 120 --first-output-timeout 1
+run_case firmware-other-output-only fail "$silent_message" hang 'test peers: installed logger early (log type 0): Success\n' \
   --timeout 120 --first-output-timeout 1
 FAIL_SCENARIO=join-registry run_case second-scenario-fails fail "scenario join-registry: 4 passed, 1 failed" exit \
   '1 passed, 0 failed\n' standard join-registry
