@@ -19,7 +19,9 @@ cmake --build build/firmware -j4 >/dev/null
 harness=build/firmware/firmware/ErrorLogHarness.efi
 if [ "${1:-}" = "--flash" ]; then
   flash=build/firmware/firmware/OVMF-ErrorLogDxe.fd
-  guid=$(sed -nE 's/.*\{([0-9A-F-]{36})\}.*/\1/p' include/errorlog_dxe_file.h | head -n 1)
+  # The driver's file GUID: the first 16 bytes of the FFS file the build made.
+  guid=$(python3 -c "import sys, uuid; print(str(uuid.UUID(bytes_le=open(sys.argv[1], 'rb').read(16))).upper())" \
+    build/firmware/firmware/ErrorLogDxe.ffs)
   mkdir -p build/firmware/flash-main
   cp "$flash" build/firmware/flash-main/OVMF-ErrorLogDxe.fd
   (cd build/firmware/flash-main && UEFIExtract OVMF-ErrorLogDxe.fd report >/dev/null)
