@@ -40,12 +40,12 @@ errorlog_add_driver_ffs(ErrorLogDxe ErrorLogDxe.ffs ErrorLogDxe DEPEX_OUTPUT ${C
 # The test peers: an event logger there before the driver (DEPEX BEFORE
 # ErrorLogDxe's file), and what the flash-notify-failure scenario needs.
 set(ERRORLOG_TEST_PEERS_SOURCES
-    ${ERRORLOG_STATUS_TEXT_SOURCE}
+    ${ERRORLOG_HARNESS_DRIVER_SOURCES}
     ${CMAKE_CURRENT_SOURCE_DIR}/test_peers/test_peers_entry.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harness/console.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harness/debug_print_console.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harness/fw_cfg.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/harness/image_origin.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/harness/notify_refusal.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harness/pci_config_port.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harness/recording_logger.cpp)
 add_executable(ErrorLogTestPeersDxe ${ERRORLOG_TEST_PEERS_SOURCES})

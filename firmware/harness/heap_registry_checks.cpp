@@ -5,6 +5,7 @@
 // join-registry scenario, the harness publishes a registry with one buffer
 // before the driver starts, and the driver must join it: no second registry,
 // the harness's list left as it was.
+#include "base/guid_compare.h"
 #include "efi_guid.h"
 #include "firmware/harness/check.h"
 #include "firmware/harness/check_groups.h"
@@ -49,15 +50,6 @@ constexpr UINT16 GuidHobType = 0x0004;
 constexpr UINT16 EndOfHobList = 0xFFFF;
 constexpr UINTN GuidHobDataOffset = 0x18;
 
-bool BytesEqual(const void *A, const void *B, UINTN Length) {
-  const UINT8 *X = static_cast<const UINT8 *>(A);
-  const UINT8 *Y = static_cast<const UINT8 *>(B);
-  for (UINTN I = 0; I < Length; ++I) {
-    if (X[I] != Y[I]) return false;
-  }
-  return true;
-}
-
 // The heap buffers the firmware's own HOB list hands over for import (GUID
 // HOBs of the heap-buffer name, signature "HEAP", import flag 1), in list
 // order: what a driver that publishes the registry must have imported.
@@ -65,7 +57,7 @@ UINTN CollectImportableHeapBuffers(HarnessContext &Context, const HeapBufferHead
   const EFI_SYSTEM_TABLE *St = Context.SystemTable;
   const UINT8 *Hob = nullptr;
   for (UINTN I = 0; I < St->NumberOfTableEntries; ++I) {
-    if (BytesEqual(&St->ConfigurationTable[I].VendorGuid, &HobListGuid, sizeof(EFI_GUID))) {
+    if (GuidsEqual(&St->ConfigurationTable[I].VendorGuid, &HobListGuid)) {
       Hob = static_cast<const UINT8 *>(St->ConfigurationTable[I].VendorTable);
     }
   }
@@ -77,7 +69,7 @@ UINTN CollectImportableHeapBuffers(HarnessContext &Context, const HeapBufferHead
     const UINT16 Length = static_cast<UINT16>(Hob[2] | (Hob[3] << 8));
     if (Type == EndOfHobList || Length < 8) break;
     if (Type == GuidHobType && Length >= GuidHobDataOffset + sizeof(HeapBufferHeader) &&
-        BytesEqual(Hob + 8, &HeapBufferHobGuid, sizeof(EFI_GUID))) {
+        GuidsEqual(reinterpret_cast<const EFI_GUID *>(Hob + 8), &HeapBufferHobGuid)) {
       const auto *Header = reinterpret_cast<const HeapBufferHeader *>(Hob + GuidHobDataOffset);
       if (Header->Signature == HeapBufferSignature && Header->ImportFlag == HeapBufferImportWanted) {
         if (Count < MaxHeapBuffers) Buffers[Count] = Header;
