@@ -12,7 +12,7 @@ import lzma
 import struct
 
 from fwimage import ffs
-from fwimage.volume import FILE_SYSTEMS, SIGNATURE, SIGNATURE_OFFSET, ERASED, Volume, find_volumes
+from fwimage.volume import FILE_SYSTEMS, ERASED, Volume, find_volumes
 
 LZMA_SECTION_GUID = ffs.guid_bytes("EE4E5898-3914-4259-9D6E-DC7BD79403CF")
 GUID_DEFINED_HEADER_SIZE = ffs.SECTION_HEADER_SIZE + 16 + 2 + 2

@@ -5,7 +5,6 @@ input unchanged)."""
 import hashlib
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
