@@ -116,6 +116,11 @@ class RefusesBadInput(FlashImageTest):
         self.image, self.offsets = fx.flash_image()
         self.good = self.write("good.ffs", fx.pe32_driver(NEW_GUID))
 
+    def with_main_volume(self, files):
+        """The fixture image with its main volume holding these files instead."""
+        main = fx.volume(0x10000, files, name="48DB5E17-707C-472D-91CD-1613E7EF51B0")
+        return self.write("in.fd", self.image[:self.offsets["main"]] + main + self.image[self.offsets["last"]:])
+
     def corrupt(self, offset, value=None, data=None):
         image = bytearray(data if data is not None else self.image)
         image[offset] = value if value is not None else image[offset] ^ 0x5A
@@ -159,9 +164,23 @@ class RefusesBadInput(FlashImageTest):
         data = bytearray(fx.uncompressed_data(fx.dxe_volume()))
         dxe_at = data.index(fx.dxe_volume())
         data[dxe_at + 0x60 + 16] ^= 0xFF   # the DXE core file's header checksum
-        main = fx.volume(0x10000, [fx.compressed_file(bytes(data))], name="48DB5E17-707C-472D-91CD-1613E7EF51B0")
-        image = self.image[:self.offsets["main"]] + main + self.image[self.offsets["last"]:]
-        self.refuse(self.write("in.fd", image), [self.good], "wrong header checksum")
+        self.refuse(self.with_main_volume([fx.compressed_file(bytes(data))]), [self.good], "wrong header checksum")
+
+    def test_guid_defined_section_shorter_than_its_header(self):
+        # The LZMA GUID, then none or one byte of the data offset and attributes.
+        for tail in [b"", b"\x18"]:
+            with self.subTest(bytes=16 + len(tail)):
+                guided = fx.sect(0x02, fx.g(fx.LZMA_GUID) + tail)
+                short = fx.ffs_file(fx.COMPRESSED_FILE_GUID, 0x0B, guided, checked=False)
+                self.refuse(self.with_main_volume([short]), [self.good],
+                            f"GUID-defined section of 0x{len(guided):X} bytes, shorter than its 0x18-byte header")
+
+    def test_file_after_the_compressed_file(self):
+        # Rewriting the compressed file in place would cut the file behind it off.
+        compressed = fx.compressed_file(fx.uncompressed_data(fx.dxe_volume()))
+        behind = fx.pe32_driver(fx.PEIM_GUID)
+        self.refuse(self.with_main_volume([compressed, behind]), [self.good],
+                    "the compressed volume file is not the last file in its volume")
 
     def test_bad_ffs_files(self):
         good = fx.pe32_driver(NEW_GUID)
