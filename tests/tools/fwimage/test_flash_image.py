@@ -92,6 +92,9 @@ class AddsFiles(FlashImageTest):
         # The driver ends the files: header and extended header (0x60), the
         # DXE core (0x11E bytes, then 2 bytes to realign), the driver.
         free = 0x60 + 0x11E + 2 + len(fx.pe32_driver(fx.DRIVER_GUID))
+        # The fixture's reader, which the test of Debian's image relies on,
+        # finds the same (free space from the next 8-byte boundary on).
+        self.assertEqual(fx.locate_dxe(image), (offsets["file"], dxe_start, free + -free % 8))
         first = fx.pe32_driver(NEW_GUID, 0x101)   # an odd size: the second file is realigned
         second = fx.pe32_driver(SECOND_GUID, 0x40)
         stdout, _ = self.check_added(image, offsets, [first, second], dxe_start, free)
@@ -103,11 +106,12 @@ class AddsFiles(FlashImageTest):
         self.assertTrue(os.path.exists(OVMF), f"{OVMF} missing (Debian package ovmf, scripts/install-packages)")
         with open(OVMF, "rb") as f:
             image = f.read()
-        # The checked facts of Debian's image: DXE volume free from 0x52FA08, at 0xE0090 of the data.
-        offsets = {"file": 0x20078}
+        # Where this image (Debian's, or the one OVMF_FD names) keeps its DXE
+        # volume, read by the fixture, not by the tool.
+        file_at, dxe_start, dxe_free = fx.locate_dxe(image)
         driver = fx.pe32_driver(NEW_GUID, 0x3C00)
-        _, data = self.check_added(image, offsets, [driver], 0xE0090, 0x52FA08)
-        self.assertEqual(len(data), 0xCE0090)
+        _, data = self.check_added(image, {"file": file_at}, [driver], dxe_start, dxe_free)
+        self.assertEqual(len(data), len(fx.read_compressed(image, file_at)[1]))
 
 
 class RefusesBadInput(FlashImageTest):
