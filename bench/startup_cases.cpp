@@ -86,12 +86,12 @@ std::string PrepareStartup(const StartupCase &c) {
   return {};
 }
 
-void RunStartup(const StartupCase &c) {
+EFI_STATUS RunStartup(const StartupCase &c) {
   if (c.kind == StartupKind::DriverEntry) {
-    sim::LoadDriver();
-  } else {
-    OnElogRedirectInstalled(nullptr, nullptr);
+    return sim::LoadDriver();
   }
+  OnElogRedirectInstalled(nullptr, nullptr);
+  return EFI_SUCCESS;
 }
 
 StartupEffects CheckStartup(const StartupCase &c) {
@@ -108,12 +108,7 @@ StartupEffects CheckStartup(const StartupCase &c) {
   SetPeerMode(PeerMode::Checking);
   ClearReceived();
   ActivationQueries = 0;
-  EFI_STATUS status = EFI_SUCCESS;
-  if (c.kind == StartupKind::DriverEntry) {
-    status = sim::LoadDriver();
-  } else {
-    RunStartup(c);
-  }
+  const EFI_STATUS status = RunStartup(c);
   SetPeerMode(PeerMode::Fast);
 
   effects.costs.serviceCalls = firmware.Calls().size();

@@ -39,9 +39,9 @@ const std::vector<StartupCase> &StartupCases();
 // installed. Empty, or what went wrong.
 std::string PrepareStartup(const StartupCase &c);
 
-// The measured call: DriverEntry, or the notification that runs one
-// discovery pass.
-void RunStartup(const StartupCase &c);
+// The measured call: DriverEntry (its status), or the notification that
+// runs one discovery pass (EFI_SUCCESS: a notification returns nothing).
+EFI_STATUS RunStartup(const StartupCase &c);
 
 struct StartupEffects {
   StartupCosts costs{};           // all but the instructions, which callgrind counts

@@ -10,7 +10,8 @@
 #   bmc_boot_test.sh --harness ErrorLogHarness.efi --work DIR [--timeout SECONDS]
 #                    [--ovmf OVMF.fd] [--decoder ELOGDECODE]
 #
-# Without --decoder, elogdecode is built with the host preset.
+# Without --decoder, the host preset's build/host/tools/elogdecode; the test
+# builds nothing itself and fails when the decoder is not there.
 #
 # Fails with a message when a tool is missing, or when no ipmi_sim of its own
 # can be had alive and bound to both of its ports (three tries on fresh
@@ -48,12 +49,9 @@ command -v qemu-system-x86_64 >/dev/null || die "qemu-system-x86_64 not found (D
 command -v ipmi_sim >/dev/null || die "ipmi_sim not found (Debian package openipmi)"
 command -v ipmitool >/dev/null || die "ipmitool not found (Debian package ipmitool)"
 command -v python3 >/dev/null || die "python3 not found (Debian package python3)"
-if [ -z "$decoder" ]; then
-  decoder="$root/build/host/tools/elogdecode"
-  (cd "$root" && cmake --preset host >/dev/null && cmake --build --preset host --target elogdecode >/dev/null) ||
-    die "elogdecode could not be built with the host preset"
-fi
-[ -x "$decoder" ] || die "elogdecode not found: '$decoder'"
+[ -n "$decoder" ] || decoder="$root/build/host/tools/elogdecode"
+[ -f "$decoder" ] && [ -x "$decoder" ] ||
+  die "elogdecode not found at '$decoder': build elogdecode first: cmake --build --preset host --target elogdecode"
 
 # Ends process $1: SIGTERM, up to $2 s for it to go, then SIGKILL; reaps it.
 end_process() {
@@ -226,8 +224,10 @@ echo "== ipmitool sel elist"
 "${ipmi[@]}" sel elist 2>"$bmc/elist.err" | tee "$bmc/elist.txt" || die "ipmitool sel elist failed: $(cat "$bmc/elist.err")"
 "${ipmi[@]}" sel list -v >"$bmc/list-v.txt" 2>"$bmc/list-v.err" || die "ipmitool sel list -v failed: $(cat "$bmc/list-v.err")"
 
-# What the harness sent, one line of 16 hex bytes per record, in order.
+# What the harness sent, one line of 16 hex bytes per record, in order, and
+# the record ID the BMC gave each.
 grep -E '^SEL-SENT id [0-9a-f]{4}:' "$log" | sed -E 's/^SEL-SENT id [0-9a-f]{4}://' >"$bmc/sent.txt"
+grep -E '^SEL-SENT id [0-9a-f]{4}:' "$log" | sed -E 's/^SEL-SENT id ([0-9a-f]{4}):.*/\1/' >"$bmc/sent-ids.txt"
 # What the BMC holds: sensor type, event data and description per record.
 awk -F' *: ' '
   /^SEL Record ID/ { if (n++) print rec; rec = "" }
@@ -306,13 +306,37 @@ decoded_failed=$(sed -nE 's/^decoded: ([0-9]+) passed, ([0-9]+) failed$/\2/p' "$
 check "decoder-checks-ran" "$([ -n "$decoded_passed" ] && echo yes || echo no)" "yes"
 passed=$((passed + ${decoded_passed:-0}))
 failed=$((failed + ${decoded_failed:-0}))
+
+# The records of the OEM sensor type 0xC0: ipmitool's own sel elist line
+# for each names neither sensor type nor event, and the decoder names the
+# unit of the report the harness sent for it (its kind and the bank number
+# of its one error), and only that unit.
+expected_unit() {
+  case "$1" in
+    mca/0x16) echo "Data Fabric bank" ;;
+    *) echo "?" ;;
+  esac
+}
+python3 - "$bmc/reports-sent.jsonl" "$bmc/decoded.jsonl" >"$bmc/units.txt" <<'PY'
+import json, sys
+reports = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
+decoded = [json.loads(line) for line in open(sys.argv[2]) if line.strip()]
+for report, record in zip(reports, decoded):
+    banks = [b for b in report.get("banks", []) if int(b["status"], 16) != 0]
+    titles = sorted({a["title"] for v in record.get("variants", [])
+                     if v["variant"] == "default" and v.get("written") for a in v["answers"]})
+    print("%s/%s|%s" % (report["kind"], banks[-1]["number"] if banks else "-", ";".join(titles)))
+PY
 i=0
-while IFS='|' read -r sensor _; do
+while read -r -a bytes; do
   i=$((i + 1))
-  [ "$sensor" = "Unknown" ] || continue
-  check "record-$i-unknown-to-ipmitool-explained" \
-    "$(grep -qx "PASS record-$i-decoded" "$bmc/decoded-checks.txt" && echo yes || echo no)" "yes"
-done <"$bmc/read.txt"
+  [ "${bytes[10]}" = "c0" ] || continue
+  id=$(printf '%x' "0x$(sed -n "${i}p" "$bmc/sent-ids.txt")")
+  elist_line=$(awk -F'|' -v id="$id" '{ gsub(/ /, "", $1) } $1 == id { gsub(/^ +| +$/, "", $4); gsub(/^ +| +$/, "", $5); print $4 "|" $5 }' \
+    "$bmc/elist.txt")
+  IFS='|' read -r unit titles <<<"$(sed -n "${i}p" "$bmc/units.txt")"
+  check "record-$i-unknown-to-ipmitool-explained" "$elist_line|$titles" "Unknown||$(expected_unit "$unit")"
+done <"$bmc/sent.txt"
 
 echo "bmc: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] || exit 1

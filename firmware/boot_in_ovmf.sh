@@ -4,7 +4,8 @@
 #   firmware/boot_in_ovmf.sh [SCENARIO...]   standard (the default), join-registry
 #   firmware/boot_in_ovmf.sh --bmc           the bmc boot behind ipmi_sim, then
 #                                            ipmitool's sel elist of what the
-#                                            driver logged
+#                                            driver logged, decoded by elogdecode
+#                                            (built with the host preset first)
 #   firmware/boot_in_ovmf.sh --flash         ErrorLogDxe.ffs in a copy of OVMF.fd:
 #                                            UEFIExtract's lines for the driver,
 #                                            then the boot in which the DXE core
@@ -18,7 +19,9 @@ cmake --build build/firmware -j4 >/dev/null
 harness=build/firmware/firmware/ErrorLogHarness.efi
 if [ "${1:-}" = "--flash" ]; then
   flash=build/firmware/firmware/OVMF-ErrorLogDxe.fd
-  guid=$(sed -nE 's/.*\{([0-9A-F-]{36})\}.*/\1/p' include/errorlog_dxe_file.h | head -n 1)
+  # The driver's file GUID: the first 16 bytes of the FFS file the build made.
+  guid=$(python3 -c "import sys, uuid; print(str(uuid.UUID(bytes_le=open(sys.argv[1], 'rb').read(16))).upper())" \
+    build/firmware/firmware/ErrorLogDxe.ffs)
   mkdir -p build/firmware/flash-main
   cp "$flash" build/firmware/flash-main/OVMF-ErrorLogDxe.fd
   (cd build/firmware/flash-main && UEFIExtract OVMF-ErrorLogDxe.fd report >/dev/null)
@@ -27,6 +30,9 @@ if [ "${1:-}" = "--flash" ]; then
   exec bash firmware/boot_test.sh --harness "$harness" --work build/firmware/boot-main --ovmf "$flash" flash
 fi
 if [ "${1:-}" = "--bmc" ]; then
-  exec bash firmware/bmc_boot_test.sh --harness "$harness" --work build/firmware/boot-main
+  cmake --preset host >/dev/null
+  cmake --build --preset host --target elogdecode >/dev/null
+  exec bash firmware/bmc_boot_test.sh --harness "$harness" --work build/firmware/boot-main \
+    --decoder build/host/tools/elogdecode
 fi
 exec bash firmware/boot_test.sh --harness "$harness" --work build/firmware/boot-main "$@"

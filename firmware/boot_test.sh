@@ -7,14 +7,18 @@
 #                [--qemu-arg ARG]... [SCENARIO...]
 #
 # Scenarios: standard (default), join-registry, notify-failure, bmc (needs a BMC behind
-# isa-ipmi-kcs, given with --qemu-arg; see bmc_boot_test.sh). Each boot gets a fresh ESP
+# isa-ipmi-kcs, given with --qemu-arg; see bmc_boot_test.sh), and from a flash image
+# with the driver and the test peers in its DXE volume (--ovmf OVMF-ErrorLogDxe*.fd;
+# see flash_test.sh): flash, flash-notify-failure. Each boot gets a fresh ESP
 # directory under DIR. The test fails on any failed check, on a missing or
 # malformed summary line, on a timeout, on a QEMU that exits without the
 # harness finishing, and when QEMU or OVMF is missing. A boot whose harness
-# has printed nothing within the first-output limit (default 60 s; it prints
-# within seconds of a working firmware's start) fails then, not at the
-# timeout: the firmware did not boot it. QEMU is always ended by its own
-# process id, also at once on SIGTERM or SIGINT.
+# has not printed its banner line ("ErrorLogDxe boot test: scenario ...")
+# within the first-output limit (default 60 s; it does within seconds of a
+# working firmware's start) fails then, not at the timeout: the firmware did
+# not boot it. Other lines on the debug console (the test peers print there
+# in the DXE phase of a flash boot) do not count. QEMU is always ended by its
+# own process id, also at once on SIGTERM or SIGINT.
 set -u
 
 harness=""
@@ -60,6 +64,9 @@ else
   [ -n "$ovmf" ] || die "OVMF.fd not found in /usr/share/ovmf or /usr/share/qemu (Debian package ovmf)"
 fi
 
+# The harness's first line of every boot, before any check.
+banner="ErrorLogDxe boot test: scenario "
+
 qemu_pid=""
 stop_qemu() {
   if [ -n "$qemu_pid" ] && kill -0 "$qemu_pid" 2>/dev/null; then
@@ -96,13 +103,16 @@ boot_scenario() {
   qemu_pid=$!
 
   # Polled in steps of 0.1 s: a signal's trap runs between two of them.
-  local waited=0 timed_out=0 silent=0
+  local waited=0 timed_out=0 silent=0 started=0
   while kill -0 "$qemu_pid" 2>/dev/null; do
     if [ "$waited" -ge $((timeout_s * 10)) ]; then
       timed_out=1
       break
     fi
-    if [ "$waited" -ge $((first_output_s * 10)) ] && [ ! -s "$log" ]; then
+    if [ "$started" -eq 0 ] && grep -q "^$banner" "$log"; then
+      started=1
+    fi
+    if [ "$started" -eq 0 ] && [ "$waited" -ge $((first_output_s * 10)) ]; then
       silent=1
       break
     fi
@@ -131,8 +141,8 @@ boot_scenario() {
   fi
 
   if [ "$silent" -eq 1 ]; then
-    echo "boot_test: FAIL: scenario $scenario: the harness printed nothing within ${first_output_s} s;" \
-      "$ovmf did not boot it" >&2
+    echo "boot_test: FAIL: scenario $scenario: the harness printed no '${banner}' line within" \
+      "${first_output_s} s; $ovmf did not boot it" >&2
     return 1
   fi
   if [ "$timed_out" -eq 1 ]; then

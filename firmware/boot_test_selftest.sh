@@ -101,7 +101,9 @@ cat >"$work/bin/ipmi_sim" <<SH
 exec python3 "$work/fake_ipmi_sim.py" "\$@"
 SH
 printf '#!/bin/bash\nexit 1\n' >"$work/bin/ipmitool"
-chmod +x "$work/bin/ipmi_sim" "$work/bin/ipmitool"
+# The cases of bmc_boot_test.sh never come to decoding: a stand-in decoder.
+printf '#!/bin/bash\nexit 1\n' >"$work/elogdecode"
+chmod +x "$work/bin/ipmi_sim" "$work/bin/ipmitool" "$work/elogdecode"
 printf 'stand-in firmware' >"$work/OVMF.fd"
 printf 'MZ' >"$work/harness.efi"
 
@@ -150,10 +152,14 @@ run_case nothing-passed fail "0 passed, 0 failed" exit '0 passed, 0 failed\n'
 run_case fail-line-despite-summary fail "FAIL lines despite the summary" exit 'FAIL a\n3 passed, 0 failed\n'
 run_case qemu-crashed fail "QEMU exited with status 3" crash 'PASS a\n1 passed, 0 failed\n'
 run_case qemu-hangs fail "no shutdown within 2 s" hang 'PASS a\n' --timeout 2
-# Output before the first-output limit: the boot goes on to its timeout.
-run_case qemu-hangs-after-output fail "no shutdown within 3 s" hang 'PASS a\n' --timeout 3 --first-output-timeout 1
-# A firmware that never starts the harness fails at the first-output limit.
-run_case firmware-silent fail "the harness printed nothing within 1 s; $work/OVMF.fd did not boot it" hang '' \
+# The harness's banner before the first-output limit: the boot goes on to its timeout.
+run_case qemu-hangs-after-output fail "no shutdown within 3 s" hang \
+  'ErrorLogDxe boot test: scenario standard\nPASS a\n' --timeout 3 --first-output-timeout 1
+# A firmware that never starts the harness fails at the first-output limit,
+# also when something else (the test peers of a flash boot) wrote to the console.
+silent_message="the harness printed no 'ErrorLogDxe boot test: scenario ' line within 1 s; $work/OVMF.fd did not boot it"
+run_case firmware-silent fail "$silent_message" hang '' --timeout 120 --first-output-timeout 1
+run_case firmware-other-output-only fail "$silent_message" hang 'test peers: installed logger early (log type 0): Success\n' \
   --timeout 120 --first-output-timeout 1
 FAIL_SCENARIO=join-registry run_case second-scenario-fails fail "scenario join-registry: 4 passed, 1 failed" exit \
   '1 passed, 0 failed\n' standard join-registry
@@ -170,13 +176,13 @@ run_case ovmf-missing fail "OVMF image not found" exit '1 passed, 0 failed\n' --
 # Starts a script in the background against hanging stand-ins, sends it
 # SIGTERM once the stand-in QEMU runs, and checks that it ends at once with
 # status 143 and leaves none of the processes it started running.
-#   term_case NAME SCRIPT
+#   term_case NAME SCRIPT [SCRIPT ARGUMENTS...]
 term_case() {
   local name=$1 script=$2
   local pid_file="$work/$name.pid" sim_pids="$work/$name.sim-pids"
   FAKE_MODE=hang FAKE_CONSOLE='PASS a\n' FAKE_PID_FILE="$pid_file" FAKE_SIM_MODE=serve FAKE_SIM_PIDS="$sim_pids" \
     PATH="$work/bin:$PATH" bash "$here/$script" --harness "$work/harness.efi" --work "$work/$name" \
-    --ovmf "$work/OVMF.fd" --timeout 300 >"$work/$name.out" 2>&1 &
+    --ovmf "$work/OVMF.fd" --timeout 300 "${@:3}" >"$work/$name.out" 2>&1 &
   local pid=$!
   local problem=""
   for _ in $(seq 1 300); do
@@ -210,19 +216,19 @@ term_case() {
 }
 
 term_case sigterm-ends-the-boot boot_test.sh
-term_case bmc-sigterm-ends-the-boot-and-the-bmc bmc_boot_test.sh
+term_case bmc-sigterm-ends-the-boot-and-the-bmc bmc_boot_test.sh --decoder "$work/elogdecode"
 
 # bmc_boot_test.sh boots nothing without an ipmi_sim of its own that is
-# alive and holds both ports, and says why.
-#   bmc_case NAME SIM_MODE MESSAGE_PART...
+# alive and holds both ports, or without a decoder, and says why.
+#   bmc_case NAME SIM_MODE DECODER MESSAGE_PART...
 bmc_case() {
-  local name=$1 mode=$2
-  shift 2
+  local name=$1 mode=$2 decoder=$3
+  shift 3
   local pid_file="$work/$name.pid" sim_pids="$work/$name.sim-pids"
   local out status
   out=$(FAKE_MODE=exit FAKE_CONSOLE='1 passed, 0 failed\n' FAKE_PID_FILE="$pid_file" FAKE_SIM_MODE=$mode \
         FAKE_SIM_PIDS="$sim_pids" PATH="$work/bin:$PATH" bash "$here/bmc_boot_test.sh" \
-        --harness "$work/harness.efi" --work "$work/$name" --ovmf "$work/OVMF.fd" 2>&1)
+        --harness "$work/harness.efi" --work "$work/$name" --ovmf "$work/OVMF.fd" --decoder "$decoder" 2>&1)
   status=$?
   local problem=""
   [ "$status" -ne 0 ] || problem="; it passed"
@@ -238,10 +244,14 @@ bmc_case() {
   record_case "$name" "$problem" "$out"
 }
 
-bmc_case bmc-sim-exits exit "it exited with status 1" "(attempt 3 of 3)" "ipmi_sim stand-in: giving up" \
+bmc_case bmc-sim-exits exit "$work/elogdecode" "it exited with status 1" "(attempt 3 of 3)" \
+  "ipmi_sim stand-in: giving up" \
   "no ipmi_sim of this test could be started and bound on free loopback ports in 3 attempts; nothing booted"
-bmc_case bmc-vm-port-taken port-taken "it exited with status 1; tcp port" "is held by another process" \
-  "Address already in use" "(attempt 3 of 3)" "nothing booted"
+bmc_case bmc-vm-port-taken port-taken "$work/elogdecode" "it exited with status 1; tcp port" \
+  "is held by another process" "Address already in use" "(attempt 3 of 3)" "nothing booted"
+# The test builds no decoder itself: a missing one is a failure before anything starts.
+bmc_case bmc-decoder-missing serve "$work/absent/elogdecode" \
+  "elogdecode not found at '$work/absent/elogdecode': build elogdecode first: cmake --build --preset host --target elogdecode"
 
 echo "boot_test self-test: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -19,7 +19,6 @@ build=""
 work=""
 timeout_s=180
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -80,14 +79,19 @@ run() {
 
 ovmf=/usr/share/ovmf/OVMF.fd
 [ -f "$ovmf" ] || ovmf=/usr/share/qemu/OVMF.fd
-guid() { sed -nE "s/.*\\{([0-9A-F-]{36})\\}.*/\\1/p" "$1" | head -n 1; }
-driver_guid=$(guid "$root/include/errorlog_dxe_file.h")
-peers_guid=$(guid "$root/firmware/harness/test_peers.h")
+# The name GUID of a built FFS file (its first 16 bytes), as make_ffs.py
+# wrote it from the header's constant.
+ffs_guid() {
+  python3 -c "import sys, uuid; print(str(uuid.UUID(bytes_le=open(sys.argv[1], 'rb').read(16))).upper())" "$1" \
+    2>/dev/null
+}
+driver_guid=$(ffs_guid "$build/ErrorLogDxe.ffs")
+peers_guid=$(ffs_guid "$build/ErrorLogTestPeersDxe.ffs")
 le_hex() { python3 -c "import sys, uuid; print(uuid.UUID(sys.argv[1]).bytes_le.hex())" "$1"; }
 
 echo "== flash: UEFIExtract reads OVMF-ErrorLogDxe.fd"
 if [ -z "$driver_guid" ] || [ -z "$peers_guid" ]; then
-  fail "flash/file-guids-read-from-the-headers"
+  fail "flash/file-guids-read-from-the-ffs-files"
 else
   run "$work/uefiextract.log" python3 "$here/uefiextract_check.py" --original "$ovmf" \
     --image "$build/OVMF-ErrorLogDxe.fd" --work "$work/uefiextract" \

@@ -315,7 +315,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                expected.descriptor ? "succeeds" : "fails");
     FUZZ_CHECK(sels == (expected.sel && selLogger != nullptr ? 1u : 0u), "%s: %zu SEL writes, the build %s", name,
                sels, expected.sel ? "succeeds" : "fails");
-    const std::string wrong = expected.after.Mismatch(RecordBuffer.Bytes, sizeof RecordBuffer.Bytes);
+    // Nothing writes RecordBuffer after the SEL build (or the build that stopped).
+    const std::string wrong = expected.sentSel.Mismatch(RecordBuffer.Bytes, sizeof RecordBuffer.Bytes);
     FUZZ_CHECK(wrong.empty(), "%s (%s): RecordBuffer after the call: %s", name, f17m3 ? "F17M3" : "Default",
                wrong.c_str());
     // Only the ECC classification of a machine check reads hardware.

@@ -296,7 +296,7 @@ bool SystemErrorSeverity(uint32_t severity) { return severity <= 1; }
 
 bool BuildDescriptor(const ReportInput &in, ModelBytes &b) {
   const uint8_t *r = in.record;
-  if (r == nullptr || in.kind == ReportKind::Reserved) return false;
+  if (r == nullptr) return false;
   switch (in.kind) {
     case ReportKind::Oem40: Descriptor(b, 0x09, in.f17m3 ? 0x40 : 0x04, 0x00); return true;
     case ReportKind::Oem50:
@@ -383,7 +383,6 @@ ExpectedReport ExpectReport(const ReportInput &input) {
   out.sentDescriptor = buffer;
   out.sel = BuildSel(input, buffer);
   out.sentSel = buffer;
-  out.after = buffer;
   return out;
 }
 

@@ -57,8 +57,7 @@ struct ExpectedReport {
   bool descriptor = false;  // the descriptor build succeeds
   ModelBytes sentDescriptor;  // RecordBuffer when the descriptor goes out
   bool sel = false;         // the SEL build succeeds
-  ModelBytes sentSel;       // RecordBuffer when the SEL record goes out
-  ModelBytes after;         // RecordBuffer after the call
+  ModelBytes sentSel;       // RecordBuffer when the SEL record goes out, and after the call
 };
 
 ExpectedReport ExpectReport(const ReportInput &input);

@@ -39,11 +39,9 @@ void ForwardToBmc(const LoggedWrite &Write) {
 
 void PrintDescriptor(const LoggedWrite &Write) { PrintHexLine("descriptor:", Write.Bytes, Write.CopiedLength); }
 
-enum class BmcReport : UINT8 { Pcie, Mca, MemTest, Oem60 };
-
 struct BmcCase {
   const CHAR8 *Name;
-  BmcReport Kind;
+  ReportEntry Kind;
   RecordFields Fields;     // PCIe, memory-test and OEM-60 records
   UINT8 Socket;            // MCA records
   UINT8 Die;
@@ -51,25 +49,19 @@ struct BmcCase {
   UINTN SelRecords;        // SEL records the report must produce
 };
 
-constexpr UINT16 PcieSeverity = 0x10;
-constexpr UINT16 PcieFunction = 0x5F;
-constexpr UINT16 PcieDevice = 0x60;
-constexpr UINT16 PcieBus = 0x63;
-
 constexpr BmcCase BmcCases[] = {
-    {"memory-correctable-ecc", BmcReport::Mca, {}, 1, 1, {0, 16, McaVal, 0x0000000102040300}, 1},
-    {"memory-uncorrectable-ecc", BmcReport::Mca, {}, 1, 1, {0, 15, McaVal | McaUc, 0x0000000302040300}, 1},
-    {"memory-address-command-correctable", BmcReport::Mca, {}, 0, 2, {0, 15, McaVal | McaExt(4), 0}, 1},
-    {"memory-address-command-deferred", BmcReport::Mca, {}, 1, 3, {3, 16, McaVal | McaDeferred | McaExt(5), 0}, 1},
-    {"data-fabric-offset-2", BmcReport::Mca, {}, 1, 1, {2, 22, McaVal | McaExt(2), 0x0E}, 1},
-    {"data-fabric-offset-1", BmcReport::Mca, {}, 0, 0, {7, 22, McaVal | McaExt(2), 0x05}, 1},
-    {"pci-serr", BmcReport::Pcie, {4, {{PcieSeverity, 4, 0}, {PcieBus, 1, 0x12}, {PcieDevice, 1, 3}, {PcieFunction, 1, 1}}},
-     0, 0, {}, 1},
-    {"pci-perr", BmcReport::Pcie, {4, {{PcieSeverity, 4, 2}, {PcieBus, 1, 0x40}, {PcieDevice, 1, 2}, {PcieFunction, 1, 0}}},
+    {"memory-correctable-ecc", ReportEntry::Mca, {}, 1, 1, {0, 16, McaVal, 0x0000000102040300}, 1},
+    {"memory-uncorrectable-ecc", ReportEntry::Mca, {}, 1, 1, {0, 15, McaVal | McaUc, 0x0000000302040300}, 1},
+    {"memory-address-command-correctable", ReportEntry::Mca, {}, 0, 2, {0, 15, McaVal | McaExt(4), 0}, 1},
+    {"memory-address-command-deferred", ReportEntry::Mca, {}, 1, 3, {3, 16, McaVal | McaDeferred | McaExt(5), 0}, 1},
+    {"data-fabric-offset-2", ReportEntry::Mca, {}, 1, 1, {2, 22, McaVal | McaExt(2), 0x0E}, 1},
+    {"data-fabric-offset-1", ReportEntry::Mca, {}, 0, 0, {7, 22, McaVal | McaExt(2), 0x05}, 1},
+    {"pci-serr", ReportEntry::Pcie, PcieSystemErrorReport, 0, 0, {}, 1},
+    {"pci-perr", ReportEntry::Pcie, {4, {{PcieSeverity, 4, 2}, {PcieBus, 1, 0x40}, {PcieDevice, 1, 2}, {PcieFunction, 1, 0}}},
      0, 0, {}, 1},
     // No SEL form in the default variant: nothing may reach the BMC.
-    {"memory-test-no-sel", BmcReport::MemTest, {0, {}}, 0, 0, {}, 0},
-    {"oem60-no-sel", BmcReport::Oem60, {0, {}}, 0, 0, {}, 0},
+    {"memory-test-no-sel", ReportEntry::MemTest, {0, {}}, 0, 0, {}, 0},
+    {"oem60-no-sel", ReportEntry::Oem60, {0, {}}, 0, 0, {}, 0},
 };
 
 UINT64 ReadLe(const UINT8 *Bytes, UINTN Offset, UINTN Width) {
@@ -79,24 +71,40 @@ UINT64 ReadLe(const UINT8 *Bytes, UINTN Offset, UINTN Width) {
 }
 
 // The fields of the default variant's layouts that a report is read from.
-constexpr UINTN McaSocket = 0x08;
-constexpr UINTN McaDie = 0x0A;
-constexpr UINTN McaBanks = 0x10;
-constexpr UINTN McaBankBytes = 80;
-constexpr UINTN McaBankEntries = 23;
-
 struct JsonField {
   const CHAR8 *Name;
   UINT16 Offset;
   UINT8 Width;
 };
 
-constexpr JsonField McaBankFields[] = {
-    {"number", 0x00, 8}, {"status", 0x08, 8}, {"addr", 0x10, 8}, {"ipid", 0x28, 8}, {"synd", 0x30, 8}};
+constexpr JsonField McaBankFields[] = {{"number", BankNumberOffset, 8},
+                                       {"status", BankStatusOffset, 8},
+                                       {"addr", BankAddrOffset, 8},
+                                       {"ipid", BankIpidOffset, 8},
+                                       {"synd", BankSyndOffset, 8}};
 constexpr JsonField PcieFields[] = {
     {"severity", PcieSeverity, 4}, {"bus", PcieBus, 1}, {"device", PcieDevice, 1}, {"function", PcieFunction, 1}};
-constexpr JsonField MemTestFields[] = {{"socket", 0x68, 2}, {"channel", 0x6A, 2}, {"dimm", 0x6C, 2}};
-constexpr JsonField Oem60Fields[] = {{"severity", 0x10, 4}, {"flags", 0x48, 4}, {"error_id", 0x4C, 1}};
+constexpr JsonField MemTestFields[] = {{"socket", MemTestSocket, 2}, {"channel", MemTestChannel, 2}, {"dimm", MemTestDimm, 2}};
+constexpr JsonField Oem60Fields[] = {{"severity", Oem60Severity, 4}, {"flags", Oem60Flags, 4}, {"error_id", Oem60ErrorId, 1}};
+
+// elogsim's name of each kind of flat record, and its fields.
+struct SentForm {
+  ReportEntry Kind;
+  const CHAR8 *Name;
+  const JsonField *Fields;
+  UINTN FieldCount;
+};
+
+template <UINTN N>
+constexpr SentForm Form(ReportEntry Kind, const CHAR8 *Name, const JsonField (&Fields)[N]) {
+  return {Kind, Name, Fields, N};
+}
+
+constexpr SentForm SentForms[] = {
+    Form(ReportEntry::Pcie, "pcie", PcieFields),
+    Form(ReportEntry::MemTest, "memtest", MemTestFields),
+    Form(ReportEntry::Oem60, "oem60", Oem60Fields),
+};
 
 void PrintFields(const UINT8 *Record, const JsonField *Fields, UINTN Count) {
   for (UINTN I = 0; I < Count; ++I) {
@@ -110,50 +118,39 @@ void PrintFields(const UINT8 *Record, const JsonField *Fields, UINTN Count) {
 // out: the default variant reads neither.
 void PrintMcaReportSent(const UINT8 *Record) {
   UINTN Last = 0;
-  for (UINTN E = 0; E < McaBankEntries; ++E) {
-    if (ReadLe(Record, McaBanks + E * McaBankBytes + 0x08, 8) != 0) Last = E + 1;
+  for (UINTN E = 0; E < McaBankSlots; ++E) {
+    if (ReadLe(Record, McaBanksOffset + E * McaBankSize + BankStatusOffset, 8) != 0) Last = E + 1;
   }
-  ConsolePrint("REPORT-SENT {\"kind\":\"mca\",\"socket\":%u,\"die\":%u,\"banks\":[", Record[McaSocket],
-               Record[McaDie]);
+  ConsolePrint("REPORT-SENT {\"kind\":\"mca\",\"socket\":%u,\"die\":%u,\"banks\":[", Record[McaSocketOffset],
+               Record[McaDieOffset]);
   for (UINTN E = 0; E < Last; ++E) {
     ConsolePrint("%a{", E == 0 ? "" : ",");
-    PrintFields(Record + McaBanks + E * McaBankBytes, McaBankFields, sizeof(McaBankFields) / sizeof(McaBankFields[0]));
+    PrintFields(Record + McaBanksOffset + E * McaBankSize, McaBankFields,
+                sizeof(McaBankFields) / sizeof(McaBankFields[0]));
     ConsoleWrite("}");
   }
   ConsoleWrite("]}\n");
 }
 
-void PrintReportSent(const CHAR8 *Kind, const UINT8 *Record, const JsonField *Fields, UINTN Count) {
-  ConsolePrint("REPORT-SENT {\"kind\":\"%a\",", Kind);
-  PrintFields(Record, Fields, Count);
+void PrintReportSent(const SentForm &Form, const UINT8 *Record) {
+  ConsolePrint("REPORT-SENT {\"kind\":\"%a\",", Form.Name);
+  PrintFields(Record, Form.Fields, Form.FieldCount);
   ConsoleWrite("}\n");
 }
 
 EFI_STATUS Report(HarnessContext &Context, const BmcCase &Case) {
-  if (Case.Kind == BmcReport::Mca) {
+  if (Case.Kind == ReportEntry::Mca) {
     UINT8 Record[McaRecordSize];
     BuildMcaReportRecord(Record, Case.Socket, Case.Die, &Case.Bank, 1);
     PrintMcaReportSent(Record);
-    return ReportMca(Context, Record);
+    return SendReport(Context, Case.Kind, Record);
   }
   UINT8 Record[ReportRecordSize];
   BuildReportRecord(Record, Case.Fields);
-  switch (Case.Kind) {
-    case BmcReport::Pcie: PrintReportSent("pcie", Record, PcieFields, sizeof(PcieFields) / sizeof(PcieFields[0])); break;
-    case BmcReport::MemTest:
-      PrintReportSent("memtest", Record, MemTestFields, sizeof(MemTestFields) / sizeof(MemTestFields[0]));
-      break;
-    case BmcReport::Oem60: PrintReportSent("oem60", Record, Oem60Fields, sizeof(Oem60Fields) / sizeof(Oem60Fields[0])); break;
-    case BmcReport::Mca: break;
+  for (const SentForm &Form : SentForms) {
+    if (Form.Kind == Case.Kind) PrintReportSent(Form, Record);
   }
-  switch (Case.Kind) {
-    case BmcReport::Pcie: return Context.ErrorLog->LogPcieError(reinterpret_cast<const PcieErrorRecord *>(Record));
-    case BmcReport::MemTest:
-      return Context.ErrorLog->LogMemTestError(reinterpret_cast<const MemTestErrorRecord *>(Record));
-    case BmcReport::Oem60: return Context.ErrorLog->LogOem60Error(reinterpret_cast<const Oem60ErrorRecord *>(Record));
-    case BmcReport::Mca: break;
-  }
-  return EFI_UNSUPPORTED;
+  return SendReport(Context, Case.Kind, Record);
 }
 
 }  // namespace

@@ -33,11 +33,18 @@ bool CheckValue(const CHAR8 *Name, UINT64 Actual, UINT64 Expected) {
   return Passed;
 }
 
+bool BytesEqual(const void *A, const void *B, UINTN Length) {
+  const UINT8 *X = static_cast<const UINT8 *>(A);
+  const UINT8 *Y = static_cast<const UINT8 *>(B);
+  for (UINTN I = 0; I < Length; ++I) {
+    if (X[I] != Y[I]) return false;
+  }
+  return true;
+}
+
 bool CheckBytes(const CHAR8 *Name, const UINT8 *Actual, UINTN ActualLength, const UINT8 *Expected,
                 UINTN ExpectedLength) {
-  bool Same = ActualLength == ExpectedLength;
-  for (UINTN I = 0; Same && I < ExpectedLength; ++I) Same = Actual[I] == Expected[I];
-  bool Passed = Check(Name, Same);
+  bool Passed = Check(Name, ActualLength == ExpectedLength && BytesEqual(Actual, Expected, ExpectedLength));
   if (!Passed) {
     ConsoleWrite("     got      ");
     PrintHex(Actual, ActualLength);

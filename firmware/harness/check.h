@@ -10,6 +10,9 @@ bool CheckValue(const CHAR8 *Name, UINT64 Actual, UINT64 Expected);
 bool CheckBytes(const CHAR8 *Name, const UINT8 *Actual, UINTN ActualLength, const UINT8 *Expected,
                 UINTN ExpectedLength);
 
+// The Length bytes at A and at B are the same.
+bool BytesEqual(const void *A, const void *B, UINTN Length);
+
 UINTN ChecksPassed();
 UINTN ChecksFailed();
 // "N passed, N failed" alone on its line.

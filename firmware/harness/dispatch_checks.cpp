@@ -12,20 +12,9 @@
 
 namespace {
 
-enum class Entry : UINT8 { Oem40, Oem50, Pcie, MemTest, Oem60 };
-
-// Field offsets of the input records in the default variant's layouts.
-constexpr UINT16 Oem50ErrorWord = 0x10;
-constexpr UINT16 MemTestSocket = 0x68;
-constexpr UINT16 MemTestChannel = 0x6A;
-constexpr UINT16 MemTestDimm = 0x6C;
-constexpr UINT16 Oem60Severity = 0x10;
-constexpr UINT16 Oem60Flags = 0x48;
-constexpr UINT16 Oem60ErrorId = 0x4C;
-
 struct DispatchCase {
   const CHAR8 *Name;
-  Entry Kind;
+  ReportEntry Kind;
   RecordFields Fields;
   ExpectedRecords Expected;
 };
@@ -38,47 +27,36 @@ struct DispatchCase {
 
 constexpr DispatchCase DefaultVariantCases[] = {
     {"pcie-severity-0-system-error",
-     Entry::Pcie,
+     ReportEntry::Pcie,
      {4, {{PcieSeverity, 4, 0}, {PcieBus, 1, 0x12}, {PcieDevice, 1, 3}, {PcieFunction, 1, 1}}},
      {3, {0x09, 0x06, 0x00}, SEL(0x09, 0x06, 0x13, 0xA5, 0x12, 0x19)}},
     {"pcie-severity-1-system-error",
-     Entry::Pcie,
+     ReportEntry::Pcie,
      {4, {{PcieSeverity, 4, 1}, {PcieBus, 1, 0xFE}, {PcieDevice, 1, 0x1F}, {PcieFunction, 1, 7}}},
      {3, {0x09, 0x06, 0x00}, SEL(0x09, 0x06, 0x13, 0xA5, 0xFE, 0xFF)}},
     {"pcie-severity-2-parity-error-device-0x20",
-     Entry::Pcie,
+     ReportEntry::Pcie,
      {4, {{PcieSeverity, 4, 2}, {PcieBus, 1, 0x00}, {PcieDevice, 1, 0x20}, {PcieFunction, 1, 0}}},
      {3, {0x09, 0x06, 0x00}, SEL(0x09, 0x06, 0x13, 0xA4, 0x00, 0x00)}},
     {"pcie-severity-7-parity-error",
-     Entry::Pcie,
+     ReportEntry::Pcie,
      {4, {{PcieSeverity, 4, 7}, {PcieBus, 1, 0x80}, {PcieDevice, 1, 1}, {PcieFunction, 1, 2}}},
      {3, {0x09, 0x06, 0x00}, SEL(0x09, 0x06, 0x13, 0xA4, 0x80, 0x0A)}},
-    {"oem40-descriptor-only", Entry::Oem40, {0, {}}, {3, {0x09, 0x04, 0x00}, NO_SEL}},
-    {"oem50-code-0x3f", Entry::Oem50, {1, {{Oem50ErrorWord, 4, 0x00FC0000}}}, {3, {0x09, 0x05, 0x3F}, NO_SEL}},
-    {"oem50-code-0xff", Entry::Oem50, {1, {{Oem50ErrorWord, 4, 0xFFFFFFFF}}}, {3, {0x09, 0x05, 0xFF}, NO_SEL}},
+    {"oem40-descriptor-only", ReportEntry::Oem40, {0, {}}, {3, {0x09, 0x04, 0x00}, NO_SEL}},
+    {"oem50-code-0x3f", ReportEntry::Oem50, {1, {{Oem50ErrorWord, 4, 0x00FC0000}}}, {3, {0x09, 0x05, 0x3F}, NO_SEL}},
+    {"oem50-code-0xff", ReportEntry::Oem50, {1, {{Oem50ErrorWord, 4, 0xFFFFFFFF}}}, {3, {0x09, 0x05, 0xFF}, NO_SEL}},
     {"memtest-nothing-in-default-variant",
-     Entry::MemTest,
+     ReportEntry::MemTest,
      {3, {{MemTestSocket, 2, 1}, {MemTestChannel, 2, 5}, {MemTestDimm, 2, 1}}},
      {0, {}, NO_SEL}},
     {"oem60-pcie-descriptor-no-sel",
-     Entry::Oem60,
+     ReportEntry::Oem60,
      {3, {{Oem60Severity, 4, 1}, {Oem60Flags, 4, 0x4}, {Oem60ErrorId, 1, 0x33}}},
      {3, {0x09, 0x06, 0x00}, NO_SEL}},
 };
 
 #undef SEL
 #undef NO_SEL
-
-EFI_STATUS Report(ErrorLogProtocol *Log, Entry Kind, const UINT8 *Record) {
-  switch (Kind) {
-    case Entry::Oem40: return Log->LogOem40Error(Record);
-    case Entry::Oem50: return Log->LogOem50Error(reinterpret_cast<const Oem50ErrorRecord *>(Record));
-    case Entry::Pcie: return Log->LogPcieError(reinterpret_cast<const PcieErrorRecord *>(Record));
-    case Entry::MemTest: return Log->LogMemTestError(reinterpret_cast<const MemTestErrorRecord *>(Record));
-    case Entry::Oem60: return Log->LogOem60Error(reinterpret_cast<const Oem60ErrorRecord *>(Record));
-  }
-  return EFI_UNSUPPORTED;
-}
 
 // The record variant the driver must have chosen, worked out here from CPUID
 // as the driver's initialisation does.
@@ -94,7 +72,7 @@ void RunCase(HarnessContext &Context, const DispatchCase &Case) {
   UINT8 Record[ReportRecordSize];
   BuildReportRecord(Record, Case.Fields);
   ClearLoggers(Context);
-  const EFI_STATUS Status = Report(Context.ErrorLog, Case.Kind, Record);
+  const EFI_STATUS Status = SendReport(Context, Case.Kind, Record);
   CheckReport(Context, Case.Name, Status, Case.Expected);
 }
 

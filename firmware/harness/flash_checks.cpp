@@ -3,6 +3,7 @@
 // the firmware file with ErrorLogDxe's GUID), the logger of the test peers
 // driver that it found at its own start, and the loggers the harness
 // installs now, which it can only have found through its notification.
+#include "base/guid_compare.h"
 #include "errorlog_dxe_file.h"
 #include "firmware/harness/check.h"
 #include "firmware/harness/check_groups.h"
@@ -30,7 +31,7 @@ void CheckDispatchedImage(HarnessContext &Context, const CHAR8 *Name, const EFI_
   if (!Check(JoinName(Text, sizeof(Text), Name, "image-found"), Image != nullptr)) return;
   const EFI_GUID *File = FirmwareFileName(Image);
   Check(JoinName(Text, sizeof(Text), Name, "device-path-has-firmware-file-node"), File != nullptr);
-  Check(JoinName(Text, sizeof(Text), Name, "firmware-file-guid"), File != nullptr && GuidEquals(*File, FileGuid));
+  Check(JoinName(Text, sizeof(Text), Name, "firmware-file-guid"), File != nullptr && GuidsEqual(File, &FileGuid));
   void *Volume = nullptr;
   CheckStatus(JoinName(Text, sizeof(Text), Name, "device-is-a-firmware-volume"),
               Context.BootServices->HandleProtocol(Image->DeviceHandle, &FirmwareVolume2ProtocolGuid, &Volume),

@@ -3,6 +3,7 @@
 // the embedded driver image (or, in the flash scenarios, finds the driver the
 // DXE core dispatched from the flash image), runs the check groups of its
 // scenario, prints the summary line and shuts the machine down.
+#include "base/guid_compare.h"
 #include "efi_guid.h"
 #include "efi_system_table.h"
 #include "firmware/harness/check.h"
@@ -90,7 +91,7 @@ TestPeers *FindTestPeers(HarnessContext &Context) {
     const EFI_LOADED_IMAGE_PROTOCOL *Image = ImageHolding(Context.BootServices, Interface, nullptr);
     const EFI_GUID *File = Image != nullptr ? FirmwareFileName(Image) : nullptr;
     auto *Peers = static_cast<TestPeers *>(Interface);
-    if (File != nullptr && GuidEquals(*File, TestPeersFileGuid) && Peers->Signature == TestPeersSignature) {
+    if (File != nullptr && GuidsEqual(File, &TestPeersFileGuid) && Peers->Signature == TestPeersSignature) {
       return Peers;
     }
   }

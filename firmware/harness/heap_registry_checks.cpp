@@ -5,6 +5,7 @@
 // join-registry scenario, the harness publishes a registry with one buffer
 // before the driver starts, and the driver must join it: no second registry,
 // the harness's list left as it was.
+#include "base/guid_compare.h"
 #include "efi_guid.h"
 #include "firmware/harness/check.h"
 #include "firmware/harness/check_groups.h"
@@ -48,45 +49,41 @@ constexpr UINTN MaxHobSteps = 100000;
 constexpr UINT16 GuidHobType = 0x0004;
 constexpr UINT16 EndOfHobList = 0xFFFF;
 constexpr UINTN GuidHobDataOffset = 0x18;
-
-bool BytesEqual(const void *A, const void *B, UINTN Length) {
-  const UINT8 *X = static_cast<const UINT8 *>(A);
-  const UINT8 *Y = static_cast<const UINT8 *>(B);
-  for (UINTN I = 0; I < Length; ++I) {
-    if (X[I] != Y[I]) return false;
-  }
-  return true;
-}
+constexpr UINTN HeapHobPayloadOffset = GuidHobDataOffset + sizeof(HeapBufferHeader);
 
 // The heap buffers the firmware's own HOB list hands over for import (GUID
-// HOBs of the heap-buffer name, signature "HEAP", import flag 1), in list
-// order: what a driver that publishes the registry must have imported.
-UINTN CollectImportableHeapBuffers(HarnessContext &Context, const HeapBufferHeader **Buffers) {
+// HOBs of the heap-buffer name, signature "HEAP", import flag 1, the payload
+// within the HOB), in list order: what a driver that publishes the registry
+// must have imported. *Named: every GUID HOB of the heap-buffer name.
+UINTN CollectImportableHeapBuffers(HarnessContext &Context, const HeapBufferHeader **Buffers, UINTN *Named) {
   const EFI_SYSTEM_TABLE *St = Context.SystemTable;
   const UINT8 *Hob = nullptr;
   for (UINTN I = 0; I < St->NumberOfTableEntries; ++I) {
-    if (BytesEqual(&St->ConfigurationTable[I].VendorGuid, &HobListGuid, sizeof(EFI_GUID))) {
+    if (GuidsEqual(&St->ConfigurationTable[I].VendorGuid, &HobListGuid)) {
       Hob = static_cast<const UINT8 *>(St->ConfigurationTable[I].VendorTable);
     }
   }
   if (!Check("registry/hob-list-in-the-configuration-table", Hob != nullptr)) return 0;
   UINTN Count = 0;
   UINTN Hobs = 0;
+  *Named = 0;
   for (UINTN Steps = 0; Steps < MaxHobSteps; ++Steps, ++Hobs) {
     const UINT16 Type = static_cast<UINT16>(Hob[0] | (Hob[1] << 8));
     const UINT16 Length = static_cast<UINT16>(Hob[2] | (Hob[3] << 8));
     if (Type == EndOfHobList || Length < 8) break;
-    if (Type == GuidHobType && Length >= GuidHobDataOffset + sizeof(HeapBufferHeader) &&
-        BytesEqual(Hob + 8, &HeapBufferHobGuid, sizeof(EFI_GUID))) {
+    if (Type == GuidHobType && Length >= GuidHobDataOffset &&
+        GuidsEqual(reinterpret_cast<const EFI_GUID *>(Hob + 8), &HeapBufferHobGuid)) {
+      ++*Named;
       const auto *Header = reinterpret_cast<const HeapBufferHeader *>(Hob + GuidHobDataOffset);
-      if (Header->Signature == HeapBufferSignature && Header->ImportFlag == HeapBufferImportWanted) {
+      if (Length >= HeapHobPayloadOffset && Header->Signature == HeapBufferSignature &&
+          Header->ImportFlag == HeapBufferImportWanted && Header->Size <= Length - HeapHobPayloadOffset) {
         if (Count < MaxHeapBuffers) Buffers[Count] = Header;
         ++Count;
       }
     }
     Hob += Length;
   }
-  ConsolePrint("HOB list: %u HOBs, %u heap buffers to import\n", Hobs, Count);
+  ConsolePrint("HOB list: %u HOBs, %u named as heap buffers, %u to import\n", Hobs, *Named, Count);
   return Count;
 }
 
@@ -97,7 +94,11 @@ UINTN CollectImportableHeapBuffers(HarnessContext &Context, const HeapBufferHead
 // of exactly the importable heap buffers, header and payload, in HOB order.
 void RunHeapRegistryChecks(HarnessContext &Context) {
   const HeapBufferHeader *Expected[MaxHeapBuffers] = {};
-  const UINTN ExpectedCount = CollectImportableHeapBuffers(Context, Expected);
+  UINTN Named = 0;
+  const UINTN ExpectedCount = CollectImportableHeapBuffers(Context, Expected, &Named);
+  // OVMF hands over none: the node checks below compare no bytes there, and
+  // a firmware that starts to hand some over shows up here first.
+  CheckValue("registry/firmware-hands-over-no-heap-buffer-hobs", Named, 0);
   if (!Check("registry/hob-buffers-within-capacity", ExpectedCount <= MaxHeapBuffers)) return;
   EFI_HANDLE Handles[MaxRegistryHandles] = {};
   const UINTN Count = LocateRegistryHandles(Context, Handles);

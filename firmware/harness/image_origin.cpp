@@ -13,15 +13,6 @@ constinit EFI_HANDLE ImageHandles[MaxImages] = {};
 
 }  // namespace
 
-bool GuidEquals(const EFI_GUID &A, const EFI_GUID &B) {
-  const UINT8 *X = reinterpret_cast<const UINT8 *>(&A);
-  const UINT8 *Y = reinterpret_cast<const UINT8 *>(&B);
-  for (UINTN I = 0; I < sizeof(EFI_GUID); ++I) {
-    if (X[I] != Y[I]) return false;
-  }
-  return true;
-}
-
 bool ImageHolds(const EFI_LOADED_IMAGE_PROTOCOL *Image, const void *Address) {
   const UINTN Base = reinterpret_cast<UINTN>(Image->ImageBase);
   const UINTN At = reinterpret_cast<UINTN>(Address);

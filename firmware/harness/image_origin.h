@@ -11,7 +11,6 @@ inline constexpr EFI_GUID FirmwareVolume2ProtocolGuid = {
     0x220E73B6, 0x6BDB, 0x4413, {0x84, 0x05, 0xB9, 0x74, 0xB1, 0x08, 0x61, 0x9A}};
 inline constexpr UINT32 EfiBootServicesCode = 3;
 
-bool GuidEquals(const EFI_GUID &A, const EFI_GUID &B);
 bool ImageHolds(const EFI_LOADED_IMAGE_PROTOCOL *Image, const void *Address);
 
 // The one loaded image holding Address (its handle in *Handle); NULL when

@@ -8,33 +8,12 @@
 #include "firmware/harness/check.h"
 #include "firmware/harness/check_groups.h"
 #include "firmware/harness/debug_print_console.h"
+#include "firmware/harness/notify_refusal.h"
 #include "firmware/harness/report_check.h"
 
 namespace {
 
-using RegisterProtocolNotifyFunction = EFI_STATUS(EFIAPI *)(const EFI_GUID *Protocol, EFI_EVENT Event,
-                                                            void **Registration);
-
-constinit RegisterProtocolNotifyFunction OriginalRegisterProtocolNotify = nullptr;
 constinit UINTN RefusedRegistrations = 0;
-
-bool IsElogRedirectGuid(const EFI_GUID *Guid) {
-  const UINT8 *A = reinterpret_cast<const UINT8 *>(Guid);
-  const UINT8 *B = reinterpret_cast<const UINT8 *>(&ElogRedirectProtocolGuid);
-  for (UINTN I = 0; I < sizeof(EFI_GUID); ++I) {
-    if (A[I] != B[I]) return false;
-  }
-  return true;
-}
-
-EFI_STATUS EFIAPI RefuseElogRedirectRegistration(const EFI_GUID *Protocol, EFI_EVENT Event, void **Registration) {
-  if (Protocol != nullptr && IsElogRedirectGuid(Protocol)) {
-    ++RefusedRegistrations;
-    return EFI_OUT_OF_RESOURCES;
-  }
-  return OriginalRegisterProtocolNotify(Protocol, Event, Registration);
-}
-
 
 constexpr ExpectedRecords PcieSelOnly = {
     0, {}, true, {0x09, 0x06, 0x02, 0, 0, 0, 0, 0x21, 0x00, 0x04, 0x13, 0x00, 0x6F, 0xA5, 0x12, 0x19}};
@@ -49,13 +28,14 @@ void ReportPcie(HarnessContext &Context, const CHAR8 *Name) {
 
 }  // namespace
 
+// Every registration for the loggers is refused until the checks run: a
+// driver that registered twice shows up in the count.
 void PrepareNotifyFailure(HarnessContext &Context) {
-  OriginalRegisterProtocolNotify = Context.BootServices->RegisterProtocolNotify;
-  Context.BootServices->RegisterProtocolNotify = RefuseElogRedirectRegistration;
+  RefuseElogRedirectNotify(Context.BootServices, &RefusedRegistrations, false);
 }
 
 void RunNotifyFailureChecks(HarnessContext &Context) {
-  Context.BootServices->RegisterProtocolNotify = OriginalRegisterProtocolNotify;
+  RestoreRegisterProtocolNotify();
   CheckValue("notify-failure/registration-refused-once", RefusedRegistrations, 1);
 
   UINTN Level = 0;

@@ -12,17 +12,6 @@ void BuildReportRecord(UINT8 *Record, const RecordFields &Fields) {
   }
 }
 
-namespace {
-constexpr UINTN McaBanksOffset = 0x10;
-constexpr UINTN McaBankSize = 80;
-constexpr UINTN McaBankSlots = 23;
-constexpr UINTN McaSocketOffset = 0x08;
-constexpr UINTN McaDieOffset = 0x0A;
-constexpr UINTN BankNumberOffset = 0x00;
-constexpr UINTN BankStatusOffset = 0x08;
-constexpr UINTN BankSyndOffset = 0x30;
-}  // namespace
-
 void BuildMcaReportRecord(UINT8 *Record, UINT8 Socket, UINT8 Die, const McaBankFill *Banks, UINTN BankCount) {
   // Unread bytes carry the filler; every entry's status is 0 (no error)
   // unless a bank fills it.
@@ -48,6 +37,19 @@ EFI_STATUS ReportMca(HarnessContext &Context, const UINT8 *Record) {
                                          0x03, 0xEE, 0x06, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
   return Context.ErrorLog->LogMcaError(reinterpret_cast<const McaErrorRecord *>(Record), &DimmSelector,
                                        reinterpret_cast<const McaLocation *>(Location), 5);
+}
+
+EFI_STATUS SendReport(HarnessContext &Context, ReportEntry Entry, const UINT8 *Record) {
+  ErrorLogProtocol *Log = Context.ErrorLog;
+  switch (Entry) {
+    case ReportEntry::Mca: return ReportMca(Context, Record);
+    case ReportEntry::Oem40: return Log->LogOem40Error(Record);
+    case ReportEntry::Oem50: return Log->LogOem50Error(reinterpret_cast<const Oem50ErrorRecord *>(Record));
+    case ReportEntry::Pcie: return Log->LogPcieError(reinterpret_cast<const PcieErrorRecord *>(Record));
+    case ReportEntry::MemTest: return Log->LogMemTestError(reinterpret_cast<const MemTestErrorRecord *>(Record));
+    case ReportEntry::Oem60: return Log->LogOem60Error(reinterpret_cast<const Oem60ErrorRecord *>(Record));
+  }
+  return EFI_UNSUPPORTED;
 }
 
 const CHAR8 *JoinName(CHAR8 *Buffer, UINTN Size, const CHAR8 *Case, const CHAR8 *Aspect) {

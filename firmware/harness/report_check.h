@@ -24,11 +24,18 @@ struct RecordFields {
 
 void BuildReportRecord(UINT8 *Record, const RecordFields &Fields);
 
-// Field offsets of a PCIe report in the default variant's layout.
+// Field offsets of the input records in the default variant's layouts.
 inline constexpr UINT16 PcieSeverity = 0x10;
 inline constexpr UINT16 PcieFunction = 0x5F;
 inline constexpr UINT16 PcieDevice = 0x60;
 inline constexpr UINT16 PcieBus = 0x63;
+inline constexpr UINT16 Oem50ErrorWord = 0x10;
+inline constexpr UINT16 MemTestSocket = 0x68;
+inline constexpr UINT16 MemTestChannel = 0x6A;
+inline constexpr UINT16 MemTestDimm = 0x6C;
+inline constexpr UINT16 Oem60Severity = 0x10;
+inline constexpr UINT16 Oem60Flags = 0x48;
+inline constexpr UINT16 Oem60ErrorId = 0x4C;
 // The PCIe report several groups send: severity 0 (a system error) from 12:03.1.
 inline constexpr RecordFields PcieSystemErrorReport = {
     4, {{PcieSeverity, 4, 0}, {PcieBus, 1, 0x12}, {PcieDevice, 1, 3}, {PcieFunction, 1, 1}}};
@@ -36,6 +43,17 @@ inline constexpr RecordFields PcieSystemErrorReport = {
 // Machine-check records in the default variant's layout: 23 entries of 80
 // bytes from offset 0x10; an entry whose status is 0 holds no error.
 inline constexpr UINTN McaRecordSize = 0x740;
+inline constexpr UINTN McaSocketOffset = 0x08;
+inline constexpr UINTN McaDieOffset = 0x0A;
+inline constexpr UINTN McaBanksOffset = 0x10;
+inline constexpr UINTN McaBankSize = 80;
+inline constexpr UINTN McaBankSlots = 23;
+// Within an entry.
+inline constexpr UINTN BankNumberOffset = 0x00;
+inline constexpr UINTN BankStatusOffset = 0x08;
+inline constexpr UINTN BankAddrOffset = 0x10;
+inline constexpr UINTN BankIpidOffset = 0x28;
+inline constexpr UINTN BankSyndOffset = 0x30;
 inline constexpr UINT64 McaVal = 1ULL << 63;
 inline constexpr UINT64 McaUc = 1ULL << 61;
 inline constexpr UINT64 McaDeferred = 1ULL << 44;
@@ -52,6 +70,12 @@ void BuildMcaReportRecord(UINT8 *Record, UINT8 Socket, UINT8 Die, const McaBankF
 // LogMcaError with the record; the DIMM selector, location and bank index
 // carry values that would change the records if the default variant read them.
 EFI_STATUS ReportMca(HarnessContext &Context, const UINT8 *Record);
+
+// The protocol entries the harness reports through.
+enum class ReportEntry : UINT8 { Mca, Oem40, Oem50, Pcie, MemTest, Oem60 };
+
+// The record to its entry (LogMcaError as ReportMca calls it).
+EFI_STATUS SendReport(HarnessContext &Context, ReportEntry Entry, const UINT8 *Record);
 
 // What a report must deliver. An empty descriptor or SEL means "no write".
 struct ExpectedRecords {

@@ -11,18 +11,14 @@
 #include "efi_system_table.h"
 #include "firmware/harness/console.h"
 #include "firmware/harness/fw_cfg.h"
-#include "firmware/harness/image_origin.h"
+#include "firmware/harness/notify_refusal.h"
 #include "firmware/harness/pci_config_port.h"
 #include "firmware/harness/test_peers.h"
 
 namespace {
 
-using RegisterProtocolNotifyFunction = EFI_STATUS(EFIAPI *)(const EFI_GUID *Protocol, EFI_EVENT Event,
-                                                            void **Registration);
-
 constinit TestPeers Peers = {};
 constinit EFI_BOOT_SERVICES *BootServices = nullptr;
-constinit RegisterProtocolNotifyFunction OriginalRegisterProtocolNotify = nullptr;
 
 // The bridge the UART boots put in front of the pci-serial device, and the
 // window it gets here: bus 1, I/O 0x6000-0x6FFF (16-bit decoding).
@@ -33,15 +29,6 @@ constexpr UINT32 BusNumberRegister = 0x18;
 constexpr UINT32 IoWindowRegister = 0x1C;
 constexpr UINT32 HeaderTypeRegister = 0x0C;
 constexpr UINT32 PciToPciBridgeHeader = 1;
-
-EFI_STATUS EFIAPI RefuseElogRedirectNotifyOnce(const EFI_GUID *Protocol, EFI_EVENT Event, void **Registration) {
-  if (Protocol != nullptr && GuidEquals(*Protocol, ElogRedirectProtocolGuid)) {
-    ++Peers.RefusedRegistrations;
-    BootServices->RegisterProtocolNotify = OriginalRegisterProtocolNotify;
-    return EFI_OUT_OF_RESOURCES;
-  }
-  return OriginalRegisterProtocolNotify(Protocol, Event, Registration);
-}
 
 void PrepareUartBridge() {
   const UINT32 Id = PciPortRead32(0, BridgeDevice, 0, 0);
@@ -76,8 +63,8 @@ extern "C" EFI_STATUS EFIAPI TestPeersEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *System
                                                          &DebugPrintConsole))) {
       Peers.DebugPeer = &DebugPrintConsole;
     }
-    OriginalRegisterProtocolNotify = BootServices->RegisterProtocolNotify;
-    BootServices->RegisterProtocolNotify = RefuseElogRedirectNotifyOnce;
+    // Once: no one is left to put the firmware's own function back later.
+    RefuseElogRedirectNotify(BootServices, &Peers.RefusedRegistrations, true);
     PrepareUartBridge();
     ConsolePrint("test peers: debug-print peer %a, logger notification refused once, UART bridge bus %u\n",
                  Peers.DebugPeer != nullptr ? "installed" : "NOT installed", Peers.BridgeSecondaryBus);

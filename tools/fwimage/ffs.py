@@ -2,7 +2,6 @@
 expressions: building a file, and reading one back with every check a volume
 parser makes (header and data checksums, sizes, state, section layout)."""
 
-import struct
 import uuid
 
 FILE_HEADER_SIZE = 24
@@ -13,21 +12,14 @@ SECTION_ALIGNMENT = 4
 MAX_SIZE = 0xFFFFFF
 
 # File types.
-FILE_TYPE_RAW = 0x01
-FILE_TYPE_FREEFORM = 0x02
-FILE_TYPE_SECURITY_CORE = 0x03
-FILE_TYPE_PEI_CORE = 0x04
 FILE_TYPE_DXE_CORE = 0x05
-FILE_TYPE_PEIM = 0x06
 FILE_TYPE_DRIVER = 0x07
-FILE_TYPE_APPLICATION = 0x09
 FILE_TYPE_FIRMWARE_VOLUME_IMAGE = 0x0B
 FILE_TYPE_PAD = 0xF0
 
 # File attributes.
 ATTRIB_LARGE_FILE = 0x01
 ATTRIB_DATA_ALIGNMENT_2 = 0x02
-ATTRIB_FIXED = 0x04
 ATTRIB_DATA_ALIGNMENT = 0x38
 ATTRIB_CHECKSUM = 0x40
 # The file checksum of a file whose data is not checksummed.
@@ -40,23 +32,14 @@ STATE_COMPLETE = 0xF8
 # Section types.
 SECTION_GUID_DEFINED = 0x02
 SECTION_PE32 = 0x10
-SECTION_VERSION = 0x14
 SECTION_USER_INTERFACE = 0x15
 SECTION_DXE_DEPEX = 0x13
 SECTION_FIRMWARE_VOLUME_IMAGE = 0x17
-SECTION_RAW = 0x19
 
 # Dependency-expression opcodes.
 DEPEX_BEFORE = 0x00
-DEPEX_AFTER = 0x01
-DEPEX_PUSH = 0x02
-DEPEX_AND = 0x03
-DEPEX_OR = 0x04
-DEPEX_NOT = 0x05
 DEPEX_TRUE = 0x06
-DEPEX_FALSE = 0x07
 DEPEX_END = 0x08
-DEPEX_SOR = 0x09
 
 
 class FormatError(Exception):
@@ -101,22 +84,6 @@ def depex_true():
 
 def depex_before(file_guid_text):
     return bytes([DEPEX_BEFORE]) + guid_bytes(file_guid_text) + bytes([DEPEX_END])
-
-
-def depex_after(file_guid_text):
-    return bytes([DEPEX_AFTER]) + guid_bytes(file_guid_text) + bytes([DEPEX_END])
-
-
-def depex_all_of(protocol_guid_texts):
-    """PUSH each protocol GUID, AND them together, END."""
-    if not protocol_guid_texts:
-        return depex_true()
-    code = b""
-    for index, text in enumerate(protocol_guid_texts):
-        code += bytes([DEPEX_PUSH]) + guid_bytes(text)
-        if index > 0:
-            code += bytes([DEPEX_AND])
-    return code + bytes([DEPEX_END])
 
 
 def join_sections(sections):

@@ -12,7 +12,7 @@ import lzma
 import struct
 
 from fwimage import ffs
-from fwimage.volume import FILE_SYSTEMS, SIGNATURE, SIGNATURE_OFFSET, ERASED, Volume, find_volumes
+from fwimage.volume import FILE_SYSTEMS, ERASED, Volume, find_volumes
 
 LZMA_SECTION_GUID = ffs.guid_bytes("EE4E5898-3914-4259-9D6E-DC7BD79403CF")
 GUID_DEFINED_HEADER_SIZE = ffs.SECTION_HEADER_SIZE + 16 + 2 + 2
@@ -26,6 +26,11 @@ class CompressedVolumes:
     def __init__(self, image):
         self.image = image
         self.outer, self.file = self._find_compressed_file()
+        # The file is rewritten in place, grown or shrunk, with erased space
+        # after it: a file behind it would be overwritten or cut off.
+        if any(f.offset > self.file.offset for f in self.outer.files):
+            raise ffs.FormatError(f"{self.what}: the compressed volume file is not the last file in its volume "
+                                  f"(at 0x{self.outer.offset:X}); a file after it would be lost")
         self.sections = self.file.sections()
         guided = self.sections[0]
         self.guided_header = guided.data[:self.data_offset - ffs.SECTION_HEADER_SIZE]
@@ -66,6 +71,10 @@ class CompressedVolumes:
     @property
     def data_offset(self):
         guided = self.sections[0]
+        size = ffs.SECTION_HEADER_SIZE + len(guided.data)
+        if size < GUID_DEFINED_HEADER_SIZE:
+            raise ffs.FormatError(f"{self.what}: GUID-defined section of 0x{size:X} bytes, shorter than its "
+                                  f"0x{GUID_DEFINED_HEADER_SIZE:X}-byte header")
         (offset,) = struct.unpack_from("<H", guided.data, 16)
         if offset < GUID_DEFINED_HEADER_SIZE or offset > ffs.SECTION_HEADER_SIZE + len(guided.data):
             raise ffs.FormatError(f"{self.what}: GUID-defined section data offset 0x{offset:X} is not possible")
@@ -87,10 +96,8 @@ class CompressedVolumes:
         return dxe[0]
 
     def room_for_file(self):
-        """Bytes the compressed volume file may take: up to the next file or the volume's end."""
-        later = [f.offset for f in self.outer.files if f.offset > self.file.offset]
-        end = min(later) if later else self.outer.length
-        return end - self.file.offset
+        """Bytes the compressed volume file may take: up to the volume's end (it is the last file)."""
+        return self.outer.length - self.file.offset
 
 
 def decompress(stream, what):

@@ -36,8 +36,8 @@ class Volume:
         if data[offset + SIGNATURE_OFFSET:offset + SIGNATURE_OFFSET + 4] != SIGNATURE:
             raise ffs.FormatError(f"{self.what}: no volume signature")
         (self.length,) = struct.unpack_from("<Q", data, offset + 32)
-        (self.attributes, self.header_length, _, self.ext_header_offset, _,
-         self.revision) = struct.unpack_from("<IHHHBB", data, offset + 44)
+        (self.attributes, self.header_length, _, self.ext_header_offset) = struct.unpack_from("<IHHH", data,
+                                                                                               offset + 44)
         self.file_system = bytes(data[offset + 16:offset + 32])
         if self.file_system not in FILE_SYSTEMS:
             raise ffs.FormatError(f"{self.what}: file system {ffs.guid_text(self.file_system)} "
@@ -51,23 +51,16 @@ class Volume:
             raise ffs.FormatError(f"{self.what}: wrong header checksum")
         if not self.attributes & ERASE_POLARITY:
             raise ffs.FormatError(f"{self.what}: erase polarity 0 is not supported")
-        self.name = None
         first_file = self.header_length
         if self.ext_header_offset:
             if self.ext_header_offset + 20 > self.length:
                 raise ffs.FormatError(f"{self.what}: extended header outside the volume")
-            ext = offset + self.ext_header_offset
-            self.name = bytes(data[ext:ext + 16])
-            (ext_size,) = struct.unpack_from("<I", data, ext + 16)
+            (ext_size,) = struct.unpack_from("<I", data, offset + self.ext_header_offset + 16)
             if ext_size < 20 or self.ext_header_offset + ext_size > self.length:
                 raise ffs.FormatError(f"{self.what}: extended header size 0x{ext_size:X} is not possible")
             first_file = self.ext_header_offset + ext_size
         self.first_file = ffs.align(first_file, ffs.FILE_ALIGNMENT)
         self.files, self.free_offset = self._read_files()
-
-    @property
-    def guid(self):
-        return ffs.guid_text(self.name) if self.name else None
 
     def _read_files(self):
         """The files in volume order, and the offset where erased space begins."""
@@ -92,9 +85,6 @@ class Volume:
 
     def find(self, name):
         return next((f for f in self.files if f.name == name), None)
-
-    def room(self):
-        return self.length - self.free_offset
 
 
 def find_volumes(data, step=0x1000):

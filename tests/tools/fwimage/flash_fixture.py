@@ -1,7 +1,8 @@
 """A small flash image laid out as OVMF lays out its own, packed here field
 by field (not with the tool's code): a variable store, then the main volume
 with one volume-image file whose LZMA section holds a PEI volume and a DXE
-volume (DXE core, one driver, erased space), then a last small volume."""
+volume (DXE core, one driver, erased space), then a last small volume; and
+a reader, written the same way, of where any such image keeps its DXE volume."""
 
 import lzma
 import struct
@@ -110,3 +111,50 @@ def read_compressed(image, file_offset):
     data = lzma.decompress(stream, format=lzma.FORMAT_ALONE)
     assert declared == len(data), "real uncompressed size in the LZMA header"
     return size, data
+
+
+def files(data, volume_at):
+    """(offset in the volume, type, size) of each file of the volume at volume_at, up to
+    the first erased header, and the offset where that erased space begins."""
+    length = struct.unpack_from("<Q", data, volume_at + 32)[0]
+    header_length, ext_offset = struct.unpack_from("<H2xH", data, volume_at + 48)
+    at = header_length
+    if ext_offset:
+        at = ext_offset + struct.unpack_from("<I", data, volume_at + ext_offset + 16)[0]
+    found = []
+    while True:
+        at += -at % 8
+        header = data[volume_at + at:volume_at + at + 24]
+        if at + 24 > length or header == b"\xff" * 24:
+            return found, at
+        size = int.from_bytes(header[20:23], "little")
+        found.append((at, header[18], size))
+        at += size
+
+
+def locate_dxe(image):
+    """For an OVMF-style image: the offset of the volume-image file whose first
+    section is LZMA-compressed, the offset of the DXE volume (the one with a
+    DXE core, type 0x05) in its uncompressed data, and that volume's first
+    free offset."""
+    compressed = []
+    for volume_at in range(0, len(image) - 0x40, 0x1000):
+        if image[volume_at + 40:volume_at + 44] != b"_FVH" or image[volume_at + 16:volume_at + 32] != g(FFS2):
+            continue
+        for at, kind, _ in files(image, volume_at)[0]:
+            section = volume_at + at + 24
+            if kind == 0x0B and image[section + 3] == 0x02 and image[section + 4:section + 20] == g(LZMA_GUID):
+                compressed.append(volume_at + at)
+    assert len(compressed) == 1, f"{len(compressed)} LZMA-compressed volume files"
+    _, data = read_compressed(image, compressed[0])
+    dxe = []
+    at = 0
+    while at + 4 <= len(data):
+        size = int.from_bytes(data[at:at + 3], "little")
+        if data[at + 3] == 0x17:
+            found, free = files(data, at + 4)
+            if any(kind == 0x05 for _, kind, _ in found):
+                dxe.append((at + 4, free))
+        at += size + (-size % 4)
+    assert len(dxe) == 1, f"{len(dxe)} volumes with a DXE core"
+    return compressed[0], dxe[0][0], dxe[0][1]

@@ -5,7 +5,6 @@ input unchanged)."""
 import hashlib
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -93,6 +92,9 @@ class AddsFiles(FlashImageTest):
         # The driver ends the files: header and extended header (0x60), the
         # DXE core (0x11E bytes, then 2 bytes to realign), the driver.
         free = 0x60 + 0x11E + 2 + len(fx.pe32_driver(fx.DRIVER_GUID))
+        # The fixture's reader, which the test of Debian's image relies on,
+        # finds the same (free space from the next 8-byte boundary on).
+        self.assertEqual(fx.locate_dxe(image), (offsets["file"], dxe_start, free + -free % 8))
         first = fx.pe32_driver(NEW_GUID, 0x101)   # an odd size: the second file is realigned
         second = fx.pe32_driver(SECOND_GUID, 0x40)
         stdout, _ = self.check_added(image, offsets, [first, second], dxe_start, free)
@@ -104,11 +106,12 @@ class AddsFiles(FlashImageTest):
         self.assertTrue(os.path.exists(OVMF), f"{OVMF} missing (Debian package ovmf, scripts/install-packages)")
         with open(OVMF, "rb") as f:
             image = f.read()
-        # The checked facts of Debian's image: DXE volume free from 0x52FA08, at 0xE0090 of the data.
-        offsets = {"file": 0x20078}
+        # Where this image (Debian's, or the one OVMF_FD names) keeps its DXE
+        # volume, read by the fixture, not by the tool.
+        file_at, dxe_start, dxe_free = fx.locate_dxe(image)
         driver = fx.pe32_driver(NEW_GUID, 0x3C00)
-        _, data = self.check_added(image, offsets, [driver], 0xE0090, 0x52FA08)
-        self.assertEqual(len(data), 0xCE0090)
+        _, data = self.check_added(image, {"file": file_at}, [driver], dxe_start, dxe_free)
+        self.assertEqual(len(data), len(fx.read_compressed(image, file_at)[1]))
 
 
 class RefusesBadInput(FlashImageTest):
@@ -116,6 +119,11 @@ class RefusesBadInput(FlashImageTest):
         super().setUp()
         self.image, self.offsets = fx.flash_image()
         self.good = self.write("good.ffs", fx.pe32_driver(NEW_GUID))
+
+    def with_main_volume(self, files):
+        """The fixture image with its main volume holding these files instead."""
+        main = fx.volume(0x10000, files, name="48DB5E17-707C-472D-91CD-1613E7EF51B0")
+        return self.write("in.fd", self.image[:self.offsets["main"]] + main + self.image[self.offsets["last"]:])
 
     def corrupt(self, offset, value=None, data=None):
         image = bytearray(data if data is not None else self.image)
@@ -160,9 +168,23 @@ class RefusesBadInput(FlashImageTest):
         data = bytearray(fx.uncompressed_data(fx.dxe_volume()))
         dxe_at = data.index(fx.dxe_volume())
         data[dxe_at + 0x60 + 16] ^= 0xFF   # the DXE core file's header checksum
-        main = fx.volume(0x10000, [fx.compressed_file(bytes(data))], name="48DB5E17-707C-472D-91CD-1613E7EF51B0")
-        image = self.image[:self.offsets["main"]] + main + self.image[self.offsets["last"]:]
-        self.refuse(self.write("in.fd", image), [self.good], "wrong header checksum")
+        self.refuse(self.with_main_volume([fx.compressed_file(bytes(data))]), [self.good], "wrong header checksum")
+
+    def test_guid_defined_section_shorter_than_its_header(self):
+        # The LZMA GUID, then none or one byte of the data offset and attributes.
+        for tail in [b"", b"\x18"]:
+            with self.subTest(bytes=16 + len(tail)):
+                guided = fx.sect(0x02, fx.g(fx.LZMA_GUID) + tail)
+                short = fx.ffs_file(fx.COMPRESSED_FILE_GUID, 0x0B, guided, checked=False)
+                self.refuse(self.with_main_volume([short]), [self.good],
+                            f"GUID-defined section of 0x{len(guided):X} bytes, shorter than its 0x18-byte header")
+
+    def test_file_after_the_compressed_file(self):
+        # Rewriting the compressed file in place would cut the file behind it off.
+        compressed = fx.compressed_file(fx.uncompressed_data(fx.dxe_volume()))
+        behind = fx.pe32_driver(fx.PEIM_GUID)
+        self.refuse(self.with_main_volume([compressed, behind]), [self.good],
+                    "the compressed volume file is not the last file in its volume")
 
     def test_bad_ffs_files(self):
         good = fx.pe32_driver(NEW_GUID)
