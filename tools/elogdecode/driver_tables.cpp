@@ -162,7 +162,6 @@ std::vector<DefaultEntryKind> DefaultEntryKinds() {
       kind.reads.infoDetailBits = kind.reads.infoDetailBits || descriptor.Encoding.ExtraFromInfo;
       kind.reads.locationByte = descriptor.Encoding.DetailIsLocation;
     }
-    kind.reads.syndromeType = kind.reads.eccClass;
     kinds.push_back(kind);
   }
   return kinds;

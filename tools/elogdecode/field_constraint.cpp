@@ -47,14 +47,6 @@ Constraint Constraint::Values(const std::vector<uint64_t> &values, uint64_t mask
   return c;
 }
 
-bool Constraint::Allows(uint64_t value) const {
-  const uint64_t bits = value & mask;
-  for (const auto &[low, high] : ranges) {
-    if (bits >= low && bits <= high) return true;
-  }
-  return false;
-}
-
 bool Constraint::AllowsName(const std::string &name) const {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
