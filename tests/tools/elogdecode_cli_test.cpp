@@ -46,6 +46,7 @@ const std::string CoreSel = SelHex("0000", "c0", "a21282");
 struct BadCommandLine {
   const char *name;
   std::vector<std::string> args;
+  std::string message = "";  // the first line after "elogdecode: ", when given
 };
 
 void PrintTo(const BadCommandLine &c, std::ostream *os) { *os << c.name; }
@@ -58,14 +59,17 @@ TEST_P(DecoderBadCommandLineTest, ExitsWithStatus2AndReadsNothing) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err.substr(0, 12), "elogdecode: ") << result.err;
   EXPECT_NE(result.err.find("Usage: elogdecode"), std::string::npos) << result.err;
+  if (!GetParam().message.empty()) {
+    EXPECT_EQ(Lines(result.err)[0], "elogdecode: " + GetParam().message);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, DecoderBadCommandLineTest,
     ::testing::Values(BadCommandLine{"UnknownOption", {"--bogus"}},
-                      BadCommandLine{"UnknownVariant", {"--variant", "f17m4"}},
+                      BadCommandLine{"UnknownVariant", {"--variant", "f17m4"}, "--variant takes default or f17m3, not \"f17m4\""},
                       BadCommandLine{"VariantWithoutValue", {"--variant"}},
-                      BadCommandLine{"UnknownFormat", {"--format=xml"}},
+                      BadCommandLine{"UnknownFormat", {"--format=xml"}, "--format takes text or json, not \"xml\""},
                       BadCommandLine{"TwoFiles", {"a.hex", "b.hex"}},
                       BadCommandLine{"RawDescriptors", {"--raw", "--smbios"}},
                       BadCommandLine{"CatalogWithInput", {"--catalog", "a.hex"}}));

@@ -17,7 +17,6 @@ using Json = nlohmann::ordered_json;
 
 std::string Dump(const Json &value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-const char *VariantName(Variant v) { return v == Variant::F17M3 ? "f17m3" : "default"; }
 const char *KindWord(RecordKind k) { return k == RecordKind::Sel ? "sel" : "descriptor"; }
 
 Json ConstraintJson(const Constraint &c) {
@@ -131,7 +130,7 @@ std::string JsonRecordLine(const InputRecord &record, RecordKind kind, const std
   Json variants = Json::array();
   for (const Verdict &v : verdicts) {
     Json j;
-    j["variant"] = VariantName(v.variant);
+    j["variant"] = std::string(elogsim::VariantName(v.variant));
     j["written"] = !v.answers.empty();
     if (v.answers.empty()) {
       j["reason"] = v.reason;
@@ -163,7 +162,7 @@ std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const st
            ": the BMC's, not judged\n";
   }
   for (const Verdict &v : verdicts) {
-    out += std::string("  ") + VariantName(v.variant) + ": ";
+    out += "  " + std::string(elogsim::VariantName(v.variant)) + ": ";
     if (v.answers.empty()) {
       out += "not written by this driver: " + v.reason + "\n";
       for (const FormTried &t : v.tried) out += "      " + t.form->title + ": " + t.reason + "\n";

@@ -18,10 +18,11 @@ ParsedDecoderCommandLine ParseDecoderCommandLine(const std::vector<std::string> 
       o.catalog = true;
     } else if (name == "--variant") {
       elogsim::Variant variant{};
-      if (!elogsim::ParseVariantName(value, variant)) return "--variant takes default or f17m3, not \"" + value + "\"";
-      o.variant = variant;
-    } else if (!elogsim::ParseFormatName(value, o.format)) {
-      return "--format takes text or json, not \"" + value + "\"";
+      std::string error = elogsim::ParseVariantName(value, variant);
+      if (error.empty()) o.variant = variant;
+      return error;
+    } else {
+      return elogsim::ParseFormatName(value, o.format);
     }
     return {};
   };

@@ -22,9 +22,9 @@ constexpr size_t SelGeneratorLow = 7;
 constexpr size_t SelGeneratorHigh = 8;
 constexpr size_t DescriptorBytes[] = {0, 1, 2, 3};
 
-const char *VariantTitle(Variant v) {
-  return v == Variant::F17M3 ? "Variant f17m3 (family 17h, extended model 3, package type 4)"
-                             : "Variant default (every other processor)";
+std::string VariantTitle(Variant v) {
+  return "Variant " + std::string(elogsim::VariantName(v)) +
+         (v == Variant::F17M3 ? " (family 17h, extended model 3, package type 4)" : " (every other processor)");
 }
 
 std::string CubeText(const RecordForm &form, const Cube &cube) {
@@ -187,7 +187,7 @@ std::string RecordCatalog(const std::vector<Variant> &variants, bool json, std::
     RecordExplainer explainer;
     const std::string started = explainer.Start(variant);
     if (!started.empty()) return started;
-    if (!json) out += "\n## " + std::string(VariantTitle(variant)) + "\n";
+    if (!json) out += "\n## " + VariantTitle(variant) + "\n";
     std::map<ReportKind, std::vector<std::string>> missing;
     for (RecordKind record : {RecordKind::Sel, RecordKind::Descriptor}) {
       const bool sel = record == RecordKind::Sel;
@@ -212,7 +212,7 @@ std::string RecordCatalog(const std::vector<Variant> &variants, bool json, std::
         const std::string report = std::string(EntryName(form.entry)) + ": " + form.title;
         if (json) {
           Json o;
-          o["variant"] = variant == Variant::F17M3 ? "f17m3" : "default";
+          o["variant"] = std::string(elogsim::VariantName(variant));
           o["record"] = sel ? "sel" : "descriptor";
           o["form"] = form.id;
           o["report"] = report;

@@ -177,12 +177,11 @@ void Finish(RecordForm &form) {
 }
 
 const char *RecordWord(RecordKind record) { return record == RecordKind::Sel ? "sel" : "descriptor"; }
-const char *VariantWord(Variant variant) { return variant == Variant::F17M3 ? "f17m3" : "default"; }
 
 RecordForm NewForm(Variant variant, RecordKind record, ReportKind entry, const std::string &slug,
                    const std::string &title) {
   RecordForm form;
-  form.id = std::string(VariantWord(variant)) + " " + RecordWord(record) + " " + slug;
+  form.id = std::string(elogsim::VariantName(variant)) + " " + RecordWord(record) + " " + slug;
   form.title = title;
   form.variant = variant;
   form.record = record;
