@@ -14,7 +14,7 @@
 
 #include "program_runner.h"
 #include "tools/elogsim/json_line.h"
-#include "tools/elogsim/line_reader.h"
+#include "tools/cli/line_reader.h"
 
 namespace {
 
@@ -149,8 +149,8 @@ std::string PaddedReport(size_t length) {
 }
 
 TEST(LineBound, TheLongestLineIsAReportOneByteMoreIsSkipped) {
-  const std::string input = PaddedReport(elogsim::MaxLineBytes) + "\n" + PaddedReport(elogsim::MaxLineBytes + 1) +
-                            "\n" + Oem40 + "\n" + PaddedReport(elogsim::MaxLineBytes + 1);
+  const std::string input = PaddedReport(toolcli::MaxLineBytes) + "\n" + PaddedReport(toolcli::MaxLineBytes + 1) +
+                            "\n" + Oem40 + "\n" + PaddedReport(toolcli::MaxLineBytes + 1);
   const auto result = RunElogsim({"--format", "json"}, input);
   EXPECT_EQ(result.exitStatus, 1);
   const std::string reason = "line longer than 1048576 bytes";
@@ -183,8 +183,8 @@ TEST(LineBound, ReaderKeepsNoMoreThanTheBoundAcrossRefills) {
   const std::string path = TemporaryFile("abcdefgh\nabcdefghi\nxy\n\nabcdefghijklmnop");
   const int fd = open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
-  elogsim::LineReader reader(fd, 8, 3);
-  using Result = elogsim::LineReader::Result;
+  toolcli::LineReader reader(fd, 8, 3);
+  using Result = toolcli::LineReader::Result;
   std::vector<std::pair<Result, std::string>> got;
   std::string line;
   for (Result r = reader.Next(line); r != Result::End && r != Result::Error; r = reader.Next(line)) {

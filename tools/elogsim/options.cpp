@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "tools/cli/command_line.h"
+#include "tools/cli/line_reader.h"
 #include "tools/elogsim/number_text.h"
 
 namespace elogsim {
@@ -111,7 +112,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
   return result;
 }
 
-const char *HelpText() {
+std::string HelpText() {
   return R"(Usage: elogsim [--variant default|f17m3] [--ecc-nodes LIST|none] [--format text|json] [--trace] [FILE]
 
 Loads the error-log driver into the simulated platform with two event loggers
@@ -164,7 +165,8 @@ Examples, one per kind:
 
 A line that is not a report (not a JSON object, a key given twice in one
 object, unknown kind or field, a value that is not an integer or does not fit
-its field, too many banks, more than 1048576 bytes) is reported as
+its field, too many banks, more than )" +
+         std::to_string(toolcli::MaxLineBytes) + R"( bytes) is reported as
 "elogsim: line N: REASON" on standard error and in the output, and is not
 passed to the driver. Exit status: 0 when every line was processed, 1 when a
 line was bad, 2 for a bad command line, an input that cannot be read, or

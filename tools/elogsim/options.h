@@ -40,6 +40,6 @@ std::string_view VariantName(Variant variant);
 inline constexpr size_t MaxEccNodes = 255;
 
 // The --help text: the whole interface with one example line per kind.
-const char *HelpText();
+std::string HelpText();
 
 }  // namespace elogsim
