@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -20,11 +21,11 @@ namespace {
 
 using elogsim_test::Lines;
 using elogsim_test::RunElogsim;
-using elogsim_test::RunElogsimIntoClosedPipe;
 using elogsim_test::RunElogsimWith;
 using elogsim_test::Stream;
 using elogsim_test::Streams;
 using elogsim_test::TemporaryFile;
+using elogsim_test::TerminalAfter;
 using How = Stream::How;
 
 const std::string Oem40 = R"({"kind":"oem40"})";
@@ -83,13 +84,14 @@ std::string ManyReports() {
 }
 
 TEST(OutputPipe, AReaderThatGoesAwayEndsTheRun) {
-  const auto killed = RunElogsimIntoClosedPipe({"--format", "json"}, ManyReports(), false);
+  const Stream pipe{How::PipeClosedAfterLine, ""};
+  const auto killed = RunElogsimWith({"--format", "json"}, Streams{ManyReports(), {}, pipe});
   EXPECT_EQ(killed.out, Oem40Out);
   EXPECT_EQ(killed.termSignal, SIGPIPE);
   EXPECT_EQ(killed.err, "");
 
   // With SIGPIPE ignored the failed write says so.
-  const auto reported = RunElogsimIntoClosedPipe({"--format", "json"}, ManyReports(), true);
+  const auto reported = RunElogsimWith({"--format", "json"}, Streams{ManyReports(), {}, pipe, true});
   EXPECT_EQ(reported.out, Oem40Out);
   EXPECT_EQ(reported.termSignal, 0);
   EXPECT_EQ(reported.exitStatus, 2);
@@ -129,6 +131,24 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableInput{"MissingFile", {}, {"/nonexistent/elogsim.jsonl"},
                         "cannot read /nonexistent/elogsim.jsonl: No such file or directory"}),
     [](const ::testing::TestParamInfo<UnreadableInput> &info) { return std::string(info.param.name); });
+
+// A read that fails once lines were read: those lines are processed, the
+// failure is named with the last line read, and the run ends with status 2;
+// a line cut short by the failure is not taken for a line.
+TEST(Input, AReadThatFailsPartWayNamesTheLastLineRead) {
+  const Stream failing{How::FailingAfterInput, ""};
+  const auto result = RunElogsimWith({"--format", "json"},
+                                     Streams{Oem40 + "\n" + R"({"kind":"nope"})" "\n" R"({"kind":"oe)", failing, {}});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(Lines(result.out), (std::vector<std::string>{Oem40Out, R"({"line":2,"error":"unknown kind \"nope\""})"}));
+  EXPECT_EQ(result.err, "elogsim: line 2: unknown kind \"nope\"\n"
+                        "elogsim: reading standard input failed after line 2: Input/output error\n");
+
+  const auto atOnce = RunElogsimWith({}, Streams{"", failing, {}});
+  EXPECT_EQ(atOnce.exitStatus, 2);
+  EXPECT_EQ(atOnce.out, "");
+  EXPECT_EQ(atOnce.err, "elogsim: cannot read standard input: Input/output error\n");
+}
 
 // A closed standard input does not matter when FILE is given.
 TEST(Input, FileWithStandardInputClosed) {
@@ -199,6 +219,22 @@ TEST(LineBound, ReaderKeepsNoMoreThanTheBoundAcrossRefills) {
                      {Result::Line, ""},
                      {Result::TooLong, ""},
                  }));
+}
+
+// A failed read is an error, sticky, and not the end of the input: the
+// part of a line read before it is dropped.
+TEST(LineBound, ReaderReportsAFailedReadAsAnError) {
+  const int fd = TerminalAfter("abc\nde");
+  toolcli::LineReader reader(fd);
+  using Result = toolcli::LineReader::Result;
+  std::string line;
+  EXPECT_EQ(reader.Next(line), Result::Line);
+  EXPECT_EQ(line, "abc");
+  EXPECT_EQ(reader.Next(line), Result::Error);
+  EXPECT_EQ(reader.ReadErrno(), EIO);
+  EXPECT_EQ(reader.Next(line), Result::Error);
+  EXPECT_EQ(line, "");
+  close(fd);
 }
 
 }  // namespace
