@@ -1,9 +1,11 @@
 // elogdecode as a program: its command line (exit status 2, nothing read),
 // its inputs (raw SEL files as ipmitool sel writeraw saves them, hex text,
 // standard input) with their bad records (exit status 1, the rest still
-// decoded), its two output formats, and the committed catalogue.
+// decoded), inputs that cannot be read and output that cannot be written
+// (exit status 2), its two output formats, and the committed catalogue.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -12,17 +14,27 @@
 
 #include "expected_lines.h"
 #include "program_runner.h"
+#include "tools/cli/line_reader.h"
+#include "tools/elogdecode/record_input.h"
 
 namespace {
 
 using elogsim_test::Lines;
 using elogsim_test::RunProgram;
+using elogsim_test::RunProgramWith;
 using elogsim_test::SelHex;
+using elogsim_test::Stream;
+using elogsim_test::Streams;
 using elogsim_test::TemporaryFile;
+using How = Stream::How;
 using Json = nlohmann::json;
 
 elogsim_test::ProgramResult Decode(const std::vector<std::string> &args, const std::string &input = "") {
   return RunProgram(ELOGDECODE_PROGRAM, args, input);
+}
+
+elogsim_test::ProgramResult DecodeWith(const std::vector<std::string> &args, const Streams &streams) {
+  return RunProgramWith(ELOGDECODE_PROGRAM, args, streams);
 }
 
 std::vector<Json> JsonLines(const std::string &out) {
@@ -73,15 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCommandLine{"TwoFiles", {"a.hex", "b.hex"}},
                       BadCommandLine{"RawDescriptors", {"--raw", "--smbios"}},
                       BadCommandLine{"CatalogWithInput", {"--catalog", "a.hex"}}));
-
-TEST(DecoderFileTest, AFileThatCannotBeReadIsStatus2) {
-  for (const std::string &path : {std::string("/nonexistent/sel.raw"), std::string("/tmp")}) {
-    const auto result = Decode({"--raw", path});
-    EXPECT_EQ(result.exitStatus, 2) << path;
-    EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("elogdecode: cannot read " + path), std::string::npos) << result.err;
-  }
-}
 
 TEST(DecoderHelpTest, NamesTheInputsTheFormatsAndTheExitStatuses) {
   const auto result = Decode({"--help"});
@@ -134,6 +137,153 @@ TEST(DecoderRawTest, ReadsStandardInputAndAnEmptyFile) {
   const auto empty = Decode({"--raw", TemporaryFile("")});
   EXPECT_EQ(empty.exitStatus, 0);
   EXPECT_EQ(empty.out, "");
+}
+
+// --- inputs that cannot be read, output that cannot be written ----------------
+
+struct UnreadableInput {
+  const char *name;
+  Stream in;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+void PrintTo(const UnreadableInput &c, std::ostream *os) { *os << c.name; }
+
+class DecoderUnreadableInputTest : public ::testing::TestWithParam<UnreadableInput> {};
+
+TEST_P(DecoderUnreadableInputTest, IsStatus2WithItsReasonAndNothingDecoded) {
+  const UnreadableInput &c = GetParam();
+  const auto result = DecodeWith(c.args, Streams{PcieSel + "\n", c.in, {}});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "elogdecode: " + c.message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DecoderUnreadableInputTest,
+    ::testing::Values(
+        UnreadableInput{"ClosedStandardInput", {How::Closed, ""}, {}, "cannot read standard input: Bad file descriptor"},
+        UnreadableInput{"ClosedStandardInputRaw", {How::Closed, ""}, {"--raw"},
+                        "cannot read standard input: Bad file descriptor"},
+        UnreadableInput{"StandardInputOpenForWriting", {How::WrongDirection, ""}, {},
+                        "cannot read standard input: Bad file descriptor"},
+        UnreadableInput{"DirectoryOnStandardInput", {How::Path, "/tmp"}, {}, "cannot read standard input: Is a directory"},
+        UnreadableInput{"DirectoryAsDash", {How::Path, "/tmp"}, {"--raw", "-"},
+                        "cannot read standard input: Is a directory"},
+        UnreadableInput{"DirectoryAsFile", {}, {"--raw", "/tmp"}, "cannot read /tmp: Is a directory"},
+        UnreadableInput{"MissingFile", {}, {"--raw", "/nonexistent/sel.raw"},
+                        "cannot read /nonexistent/sel.raw: No such file or directory"},
+        // Opened, but its first read fails.
+        UnreadableInput{"FileWhoseReadFails", {}, {"/proc/self/mem"}, "cannot read /proc/self/mem: Input/output error"},
+        UnreadableInput{"RawFileWhoseReadFails", {}, {"--raw", "/proc/self/mem"},
+                        "cannot read /proc/self/mem: Input/output error"}),
+    [](const ::testing::TestParamInfo<UnreadableInput> &info) { return std::string(info.param.name); });
+
+// The records read before the failed read are decoded; the failure is named
+// with how far the input was read, and a record cut short by it is dropped.
+TEST(DecoderStreamsTest, AReadThatFailsPartWayDecodesWhatWasRead) {
+  const Stream failing{How::FailingAfterInput, ""};
+  const auto hex = DecodeWith({"--format", "json", "--variant", "default"},
+                              Streams{PcieSel + "\n# a comment\n" + PcieSel + "\n0201", failing, {}});
+  EXPECT_EQ(hex.exitStatus, 2);
+  const auto lines = JsonLines(hex.out);
+  ASSERT_EQ(lines.size(), 2u) << hex.out;
+  EXPECT_EQ(lines[0]["line"], 1);
+  EXPECT_EQ(lines[1]["line"], 3);
+  EXPECT_EQ(lines[1]["variants"][0]["written"], true);
+  EXPECT_EQ(hex.err, "elogdecode: reading standard input failed after line 3: Input/output error\n");
+
+  const auto raw = DecodeWith({"--raw", "--format", "json"}, Streams{RawBytes(PcieSel) + std::string("\x02\x01\x00", 3), failing, {}});
+  EXPECT_EQ(raw.exitStatus, 2);
+  const auto records = JsonLines(raw.out);
+  ASSERT_EQ(records.size(), 1u) << raw.out;
+  EXPECT_EQ(records[0]["bytes"], PcieSel);
+  EXPECT_EQ(raw.err, "elogdecode: reading standard input failed after 19 bytes: Input/output error\n");
+}
+
+struct OutputFailure {
+  const char *name;
+  Stream out;
+  std::vector<std::string> args;
+  std::string reason;
+};
+
+void PrintTo(const OutputFailure &c, std::ostream *os) { *os << c.name; }
+
+class DecoderOutputFailureTest : public ::testing::TestWithParam<OutputFailure> {};
+
+TEST_P(DecoderOutputFailureTest, IsStatus2WithItsReason) {
+  const OutputFailure &c = GetParam();
+  const auto result = DecodeWith(c.args, Streams{PcieSel + "\n", {}, c.out});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err, "elogdecode: write error: " + c.reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, DecoderOutputFailureTest,
+    ::testing::Values(
+        OutputFailure{"FullDevice", {How::Path, "/dev/full"}, {}, "No space left on device"},
+        OutputFailure{"FullDeviceJson", {How::Path, "/dev/full"}, {"--format", "json"}, "No space left on device"},
+        OutputFailure{"FullDeviceHelp", {How::Path, "/dev/full"}, {"--help"}, "No space left on device"},
+        OutputFailure{"FullDeviceCatalog", {How::Path, "/dev/full"}, {"--catalog"}, "No space left on device"},
+        OutputFailure{"Closed", {How::Closed, ""}, {}, "Bad file descriptor"},
+        // The input file would take the closed output's number.
+        OutputFailure{"ClosedAndAFileTakesItsNumber", {How::Closed, ""}, {TemporaryFile(PcieSel + "\n")},
+                      "Bad file descriptor"},
+        OutputFailure{"OpenForReading", {How::WrongDirection, ""}, {}, "Bad file descriptor"}),
+    [](const ::testing::TestParamInfo<OutputFailure> &info) { return std::string(info.param.name); });
+
+TEST(DecoderStreamsTest, AReaderThatGoesAwayEndsTheRun) {
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += PcieSel + "\n";
+  const Stream pipe{How::PipeClosedAfterLine, ""};
+  const auto killed = DecodeWith({"--format", "json"}, Streams{many, {}, pipe});
+  EXPECT_EQ(JsonLines(killed.out).at(0)["bytes"], PcieSel);
+  EXPECT_EQ(killed.termSignal, SIGPIPE);
+  EXPECT_EQ(killed.err, "");
+
+  const auto reported = DecodeWith({"--format", "json"}, Streams{many, {}, pipe, true});
+  EXPECT_EQ(reported.exitStatus, 2);
+  EXPECT_EQ(reported.err, "elogdecode: write error: Broken pipe\n");
+}
+
+// --- bounds on the input ---------------------------------------------------------
+
+// A line is held up to the bound only: a longer one is a bad record, skipped
+// without being kept, and the records after it are decoded.
+TEST(DecoderHexTest, TheLongestLineIsARecordOneByteMoreIsABadRecord) {
+  const auto padded = [](size_t length) { return PcieSel + std::string(length - PcieSel.size(), ' '); };
+  const std::string input =
+      padded(toolcli::MaxLineBytes) + "\n" + padded(toolcli::MaxLineBytes + 1) + "\n" + PcieSel + "\n";
+  const auto result = Decode({"--format", "json", "--variant", "default"}, input);
+  EXPECT_EQ(result.exitStatus, 1);
+  const auto objects = JsonLines(result.out);
+  ASSERT_EQ(objects.size(), 3u) << result.out.substr(0, 2000);
+  EXPECT_EQ(objects[0]["variants"][0]["written"], true);
+  EXPECT_EQ(objects[1]["line"], 2);
+  EXPECT_EQ(objects[1]["error"], "line longer than 1048576 bytes");
+  EXPECT_EQ(objects[2]["line"], 3);
+  EXPECT_EQ(objects[2]["variants"], objects[0]["variants"]);
+  EXPECT_EQ(result.err, "elogdecode: record 2 (line 2): line longer than 1048576 bytes\n");
+}
+
+// A long input is decoded a batch at a time, the driver loaded anew for each:
+// a record past the first batch reads as the same record in the first.
+TEST(DecoderRawTest, RecordsPastTheFirstBatchAreDecodedAlike) {
+  std::string raw;
+  for (size_t i = 0; i < elogdecode::RecordsDecodedTogether; ++i) raw += RawBytes(i == 1 ? CoreSel : PcieSel);
+  raw += RawBytes(PcieSel + CoreSel);
+  const auto result = Decode({"--raw", "--format", "json", TemporaryFile(raw)});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  const auto objects = JsonLines(result.out);
+  const size_t batch = elogdecode::RecordsDecodedTogether;
+  ASSERT_EQ(objects.size(), batch + 2);
+  EXPECT_EQ(objects[batch]["record"], batch + 1);
+  EXPECT_EQ(objects[batch]["offset"], 16 * batch);
+  EXPECT_EQ(objects[batch]["variants"], objects[0]["variants"]);
+  EXPECT_EQ(objects[batch + 1]["variants"], objects[1]["variants"]);
+  EXPECT_EQ(objects[batch + 1]["variants"][1]["answers"][0]["form"], "f17m3 sel core-l2");
 }
 
 struct BadLine {

@@ -1,6 +1,7 @@
 #include "tools/elogdecode/decoder_options.h"
 
 #include "tools/cli/command_line.h"
+#include "tools/cli/line_reader.h"
 
 namespace elogdecode {
 
@@ -42,7 +43,7 @@ const char *DecoderUsage() {
          "       elogdecode --catalog [--variant default|f17m3]";
 }
 
-const char *DecoderHelpText() {
+std::string DecoderHelpText() {
   return R"(Usage: elogdecode [--variant default|f17m3] [--format text|json] [--raw | --smbios] [FILE]
        elogdecode --catalog [--variant default|f17m3]
 
@@ -89,10 +90,13 @@ Example:
   elogsim --format json examples/f17m3.jsonl | ... | elogdecode --variant f17m3
 
 A bad record (a raw file whose length is no multiple of 16, a line that is not
-hex or has the wrong length) is reported as "elogdecode: record N: REASON" on
-standard error and in the output; the others are still decoded. Exit status:
-0 when every record was read, 1 when a record was bad, 2 for a bad command
-line or a FILE that cannot be read.
+hex, has the wrong length or is longer than )" +
+         std::to_string(toolcli::MaxLineBytes) + R"( bytes) is reported as
+"elogdecode: record N: REASON" on standard error and in the output; the
+others are still decoded. Exit status: 0 when every record was read, 1 when a
+record was bad, 2 for a bad command line, an input that cannot be read (the
+records read before a failed read are still decoded), or output that cannot
+be written ("elogdecode: write error: REASON").
 )";
 }
 
