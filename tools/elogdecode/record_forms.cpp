@@ -13,10 +13,9 @@ namespace {
 
 namespace tables = driver_tables;
 
-// SEL and descriptor bytes the forms fill from a field.
-constexpr size_t SelEventData2 = 14;
-constexpr size_t SelEventData3 = 15;
-constexpr size_t DescriptorDetail = 2;
+using tables::DescriptorEventDetail;
+using tables::SelEventData2;
+using tables::SelEventData3;
 constexpr unsigned LocationShift = 4;  // (Socket << 4 | Die)
 constexpr uint64_t ExtMax = 0x3F;
 constexpr uint64_t Oem60ReportedFlag = 0x4;
@@ -176,7 +175,6 @@ void Finish(RecordForm &form) {
                    [&](const EnumField &a, const EnumField &b) { return rank(a) < rank(b); });
 }
 
-const char *RecordWord(RecordKind record) { return record == RecordKind::Sel ? "sel" : "descriptor"; }
 
 RecordForm NewForm(Variant variant, RecordKind record, ReportKind entry, const std::string &slug,
                    const std::string &title) {
@@ -260,7 +258,7 @@ void AddF17M3McaForms(std::vector<RecordForm> &forms) {
     RecordForm form = NewForm(v, RecordKind::Descriptor, ReportKind::Mca, slug, title);
     AddMatch(form, row.match);
     AddBankReads(form, row.reads);
-    if (row.reads.locationByte) form.packed.push_back(Location(DescriptorDetail));
+    if (row.reads.locationByte) form.packed.push_back(Location(DescriptorEventDetail));
     Finish(form);
     forms.push_back(form);
   }
@@ -286,7 +284,7 @@ void AddDefaultMcaForms(std::vector<RecordForm> &forms) {
         form.enums.push_back(Numbers(Mca("die"), dies, false));
         if (record == RecordKind::Sel) form.wide.push_back({Mca("socket"), SelEventData3, 0, 8, nullptr});
       } else {
-        form.packed.push_back(Location(record == RecordKind::Sel ? SelEventData2 : DescriptorDetail));
+        form.packed.push_back(Location(record == RecordKind::Sel ? SelEventData2 : DescriptorEventDetail));
       }
       form.notes.push_back("the first of the record's 23 entries that the driver encodes; an entry whose "
                            "McaStatus is 0 holds no error");
@@ -322,7 +320,7 @@ void AddOtherForms(std::vector<RecordForm> &forms, Variant v) {
 
     RecordForm oem50 = NewForm(v, record, ReportKind::Oem50, "oem50", "OEM error of LogOem50Error");
     if (!sel) {
-      oem50.wide.push_back({Field(ReportKind::Oem50, "error_word"), DescriptorDetail, Oem50CodeShift, 8, nullptr});
+      oem50.wide.push_back({Field(ReportKind::Oem50, "error_word"), DescriptorEventDetail, Oem50CodeShift, 8, nullptr});
     }
     forms.push_back(oem50);
 
