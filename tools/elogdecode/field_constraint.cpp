@@ -1,7 +1,6 @@
 #include "tools/elogdecode/field_constraint.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "tools/elogdecode/text_words.h"
 
@@ -59,15 +58,7 @@ void Constraint::Add(const Constraint &other) {
   Normalise(ranges);
 }
 
-std::string NumberText(uint64_t value, bool hex) {
-  char buf[24];
-  if (hex) {
-    std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(value));
-  } else {
-    std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(value));
-  }
-  return buf;
-}
+std::string NumberText(uint64_t value, bool hex) { return hex ? HexText(value) : std::to_string(value); }
 
 std::string ConstraintText(const Constraint &constraint, bool hex) {
   if (constraint.IsNamed()) return JoinWords(constraint.names, " or ");

@@ -6,6 +6,7 @@
 
 #include "tools/elogdecode/bank_kind_names.h"
 #include "tools/elogdecode/driver_tables.h"
+#include "tools/elogdecode/text_words.h"
 
 namespace elogdecode {
 
@@ -74,8 +75,7 @@ EnumField UmcInstance() {
   EnumField e{Mca("instance"), ~uint64_t{0}, {}, true};
   const std::vector<tables::InstanceEntry> entries = tables::UmcInstances();
   for (const tables::InstanceEntry &entry : entries) {
-    char label[48];
-    std::snprintf(label, sizeof label, "%u (InstanceId 0x%08x)", entry.index, entry.instanceId);
+    const std::string label = std::to_string(entry.index) + " (InstanceId " + HexText(entry.instanceId, 8) + ")";
     e.values.push_back({label, Constraint::Value(entry.index), {entry.instanceId}});
   }
   // The end marker itself never matches an entry.
@@ -89,9 +89,7 @@ EnumField AddressBit() {
   EnumField e{Mca("addr_lowest_bit"), ~uint64_t{0}, {}, true};
   e.values.push_back({"none set", Constraint::Value(0xFF), {0}});
   for (unsigned bit = 0; bit < 4; ++bit) {
-    char label[16];
-    std::snprintf(label, sizeof label, "bit %u", 32 + bit);
-    e.values.push_back({label, Constraint::Value(bit), {uint64_t{1} << (32 + bit)}});
+    e.values.push_back({"bit " + std::to_string(32 + bit), Constraint::Value(bit), {uint64_t{1} << (32 + bit)}});
   }
   return e;
 }

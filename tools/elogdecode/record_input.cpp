@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "tools/elogsim/number_text.h"
+
 namespace elogdecode {
 
 namespace {
@@ -25,8 +27,7 @@ std::string Digits(const std::string &line, std::string &error) {
     if (HexDigit(c) < 0) {
       const unsigned char u = static_cast<unsigned char>(c);
       if (u < 0x20 || u >= 0x7F) {
-        error = "not hex text (a byte 0x" + std::string(1, "0123456789abcdef"[u >> 4]) +
-                std::string(1, "0123456789abcdef"[u & 0xF]) + " in column " + std::to_string(i + 1) +
+        error = "not hex text (a byte " + elogsim::Hex2(u) + " in column " + std::to_string(i + 1) +
                 "; --raw reads the file ipmitool sel writeraw saves)";
       } else {
         error = "not hex: '" + std::string(1, c) + "' in column " + std::to_string(i + 1);

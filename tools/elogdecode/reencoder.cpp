@@ -7,16 +7,10 @@
 
 namespace elogdecode {
 
-namespace {
-
-constexpr uint32_t DefaultEccNode = 0x480;
-
-}  // namespace
-
 std::string Reencoder::Start(Variant variant) {
   variant_ = variant;
   session_ = std::make_unique<elogsim::DriverSession>();
-  return session_->Start(variant, {DefaultEccNode});
+  return session_->Start(variant, elogsim::Options().eccNodes);
 }
 
 std::optional<Bytes> Reencoder::Encode(const Report &report, RecordKind record) {

@@ -18,8 +18,8 @@ using Bytes = std::vector<uint8_t>;
 
 class Reencoder {
  public:
-  // Loads the driver for a variant; the machine is elogsim's default (one
-  // Data Fabric node, ECC control 0x480). An empty string on success.
+  // Loads the driver for a variant on elogsim's default machine (its
+  // default --ecc-nodes). An empty string on success.
   std::string Start(Variant variant);
   Variant variant() const { return variant_; }
 

@@ -8,10 +8,8 @@
 
 namespace elogdecode {
 
+using elogsim::Hex2;
 using elogsim::HexText;
-
-// A byte: "0x0c".
-inline std::string Hex2(unsigned value) { return HexText(value & 0xFF, 2); }
 
 // "a", "a or b", "a, b or c" (last: " or " or " and ").
 inline std::string JoinWords(const std::vector<std::string> &parts, const char *last = " or ") {

@@ -22,6 +22,8 @@ NumberTextResult ParseNumberText(std::string_view text, unsigned bits, uint64_t 
 // "0x" and lowercase hex digits, at least `digits` of them: HexText(0x21, 4)
 // is "0x0021".
 std::string HexText(uint64_t value, int digits = 1);
+// A byte: "0x0c".
+inline std::string Hex2(unsigned value) { return HexText(value & 0xFF, 2); }
 
 // The largest value of a field of the given width.
 constexpr uint64_t MaxOfWidth(unsigned bits) { return bits >= 64 ? UINT64_MAX : (uint64_t{1} << bits) - 1; }
