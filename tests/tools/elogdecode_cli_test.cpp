@@ -90,7 +90,9 @@ TEST(DecoderHelpTest, NamesTheInputsTheFormatsAndTheExitStatuses) {
   const auto result = Decode({"--help"});
   EXPECT_EQ(result.exitStatus, 0);
   for (const char *part : {"--raw", "ipmitool sel writeraw", "--smbios", "--variant default|f17m3",
-                           "--format text|json", "--catalog", "standard input", "Exit status"}) {
+                           "--format text|json", "--catalog [--variant default|f17m3] [--format text|json]",
+                           "\"bmc\":{\"record_id\":N,\"timestamp\":N}", "\"record\":\"sel\"|\"descriptor\"",
+                           "standard input", "Exit status"}) {
     EXPECT_NE(result.out.find(part), std::string::npos) << part;
   }
 }

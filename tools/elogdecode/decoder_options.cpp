@@ -40,12 +40,12 @@ ParsedDecoderCommandLine ParseDecoderCommandLine(const std::vector<std::string> 
 
 const char *DecoderUsage() {
   return "Usage: elogdecode [--variant default|f17m3] [--format text|json] [--raw | --smbios] [FILE]\n"
-         "       elogdecode --catalog [--variant default|f17m3]";
+         "       elogdecode --catalog [--variant default|f17m3] [--format text|json]";
 }
 
 std::string DecoderHelpText() {
   return R"(Usage: elogdecode [--variant default|f17m3] [--format text|json] [--raw | --smbios] [FILE]
-       elogdecode --catalog [--variant default|f17m3]
+       elogdecode --catalog [--variant default|f17m3] [--format text|json]
 
 Says, for each SEL record or SMBIOS event descriptor read, whether the
 error-log driver can have written it and, for each record variant (both, or
@@ -73,15 +73,20 @@ Options:
   --variant default|f17m3  decode for that record variant only
   --format text|json       text (the default), or one JSON object per record:
                            {"record":N,"line":L|"offset":O,"kind":"sel"|"descriptor",
-                            "bytes":HEX,"variants":[{"variant":V,"written":BOOL,
+                            "bytes":HEX,"bmc":{"record_id":N,"timestamp":N},
+                            "variants":[{"variant":V,"written":BOOL,
                             "answers":[...]|"reason":TEXT,"tried":[...]}]}
+                           ("bmc" for SEL records only)
                            each answer: "form", "entry", "report", "title",
                            "fields" (name: {"names":[...]} or {"ranges":[[LO,HI]...]}
                            with "mask" when only those bits count), "packed",
                            "open", "notes" and "example" (an elogsim input line
                            that gives exactly the record)
   --catalog                print every record form the driver writes, per
-                           variant, as Markdown tables (docs/records.md)
+                           variant, as Markdown tables (docs/records.md);
+                           with --format json one object per form:
+                           {"variant":V,"record":"sel"|"descriptor","form":ID,
+                            "report":TEXT,"conditions":TEXT,"bytes":{"N":TEXT,...}}
   --help                   this text
 
 Example:
