@@ -1,11 +1,10 @@
 // elogdecode as a program: its command line (exit status 2, nothing read),
 // its inputs (raw SEL files as ipmitool sel writeraw saves them, hex text,
 // standard input) with their bad records (exit status 1, the rest still
-// decoded), inputs that cannot be read and output that cannot be written
-// (exit status 2), its two output formats, and the committed catalogue.
+// decoded) and their bounds, its two output formats, and the committed
+// catalogue. Its standard streams: tool_streams_test.cpp.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -20,33 +19,20 @@
 namespace {
 
 using elogsim_test::Lines;
+using elogsim_test::RawBytes;
 using elogsim_test::RunProgram;
-using elogsim_test::RunProgramWith;
 using elogsim_test::SelHex;
-using elogsim_test::Stream;
-using elogsim_test::Streams;
 using elogsim_test::TemporaryFile;
-using How = Stream::How;
 using Json = nlohmann::json;
 
 elogsim_test::ProgramResult Decode(const std::vector<std::string> &args, const std::string &input = "") {
   return RunProgram(ELOGDECODE_PROGRAM, args, input);
 }
 
-elogsim_test::ProgramResult DecodeWith(const std::vector<std::string> &args, const Streams &streams) {
-  return RunProgramWith(ELOGDECODE_PROGRAM, args, streams);
-}
-
 std::vector<Json> JsonLines(const std::string &out) {
   std::vector<Json> objects;
   for (const std::string &line : Lines(out)) objects.push_back(Json::parse(line));
   return objects;
-}
-
-std::string RawBytes(const std::string &hex) {
-  std::string raw;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) raw += static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16));
-  return raw;
 }
 
 // A PCIe system error at bus 0x12, device 3, function 1, as the BMC stores
@@ -139,115 +125,6 @@ TEST(DecoderRawTest, ReadsStandardInputAndAnEmptyFile) {
   const auto empty = Decode({"--raw", TemporaryFile("")});
   EXPECT_EQ(empty.exitStatus, 0);
   EXPECT_EQ(empty.out, "");
-}
-
-// --- inputs that cannot be read, output that cannot be written ----------------
-
-struct UnreadableInput {
-  const char *name;
-  Stream in;
-  std::vector<std::string> args;
-  std::string message;
-};
-
-void PrintTo(const UnreadableInput &c, std::ostream *os) { *os << c.name; }
-
-class DecoderUnreadableInputTest : public ::testing::TestWithParam<UnreadableInput> {};
-
-TEST_P(DecoderUnreadableInputTest, IsStatus2WithItsReasonAndNothingDecoded) {
-  const UnreadableInput &c = GetParam();
-  const auto result = DecodeWith(c.args, Streams{PcieSel + "\n", c.in, {}});
-  EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "elogdecode: " + c.message + "\n");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, DecoderUnreadableInputTest,
-    ::testing::Values(
-        UnreadableInput{"ClosedStandardInput", {How::Closed, ""}, {}, "cannot read standard input: Bad file descriptor"},
-        UnreadableInput{"ClosedStandardInputRaw", {How::Closed, ""}, {"--raw"},
-                        "cannot read standard input: Bad file descriptor"},
-        UnreadableInput{"StandardInputOpenForWriting", {How::WrongDirection, ""}, {},
-                        "cannot read standard input: Bad file descriptor"},
-        UnreadableInput{"DirectoryOnStandardInput", {How::Path, "/tmp"}, {}, "cannot read standard input: Is a directory"},
-        UnreadableInput{"DirectoryAsDash", {How::Path, "/tmp"}, {"--raw", "-"},
-                        "cannot read standard input: Is a directory"},
-        UnreadableInput{"DirectoryAsFile", {}, {"--raw", "/tmp"}, "cannot read /tmp: Is a directory"},
-        UnreadableInput{"MissingFile", {}, {"--raw", "/nonexistent/sel.raw"},
-                        "cannot read /nonexistent/sel.raw: No such file or directory"},
-        // Opened, but its first read fails.
-        UnreadableInput{"FileWhoseReadFails", {}, {"/proc/self/mem"}, "cannot read /proc/self/mem: Input/output error"},
-        UnreadableInput{"RawFileWhoseReadFails", {}, {"--raw", "/proc/self/mem"},
-                        "cannot read /proc/self/mem: Input/output error"}),
-    [](const ::testing::TestParamInfo<UnreadableInput> &info) { return std::string(info.param.name); });
-
-// The records read before the failed read are decoded; the failure is named
-// with how far the input was read, and a record cut short by it is dropped.
-TEST(DecoderStreamsTest, AReadThatFailsPartWayDecodesWhatWasRead) {
-  const Stream failing{How::FailingAfterInput, ""};
-  const auto hex = DecodeWith({"--format", "json", "--variant", "default"},
-                              Streams{PcieSel + "\n# a comment\n" + PcieSel + "\n0201", failing, {}});
-  EXPECT_EQ(hex.exitStatus, 2);
-  const auto lines = JsonLines(hex.out);
-  ASSERT_EQ(lines.size(), 2u) << hex.out;
-  EXPECT_EQ(lines[0]["line"], 1);
-  EXPECT_EQ(lines[1]["line"], 3);
-  EXPECT_EQ(lines[1]["variants"][0]["written"], true);
-  EXPECT_EQ(hex.err, "elogdecode: reading standard input failed after line 3: Input/output error\n");
-
-  const auto raw = DecodeWith({"--raw", "--format", "json"}, Streams{RawBytes(PcieSel) + std::string("\x02\x01\x00", 3), failing, {}});
-  EXPECT_EQ(raw.exitStatus, 2);
-  const auto records = JsonLines(raw.out);
-  ASSERT_EQ(records.size(), 1u) << raw.out;
-  EXPECT_EQ(records[0]["bytes"], PcieSel);
-  EXPECT_EQ(raw.err, "elogdecode: reading standard input failed after 19 bytes: Input/output error\n");
-}
-
-struct OutputFailure {
-  const char *name;
-  Stream out;
-  std::vector<std::string> args;
-  std::string reason;
-};
-
-void PrintTo(const OutputFailure &c, std::ostream *os) { *os << c.name; }
-
-class DecoderOutputFailureTest : public ::testing::TestWithParam<OutputFailure> {};
-
-TEST_P(DecoderOutputFailureTest, IsStatus2WithItsReason) {
-  const OutputFailure &c = GetParam();
-  const auto result = DecodeWith(c.args, Streams{PcieSel + "\n", {}, c.out});
-  EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.err, "elogdecode: write error: " + c.reason + "\n");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Outputs, DecoderOutputFailureTest,
-    ::testing::Values(
-        OutputFailure{"FullDevice", {How::Path, "/dev/full"}, {}, "No space left on device"},
-        OutputFailure{"FullDeviceJson", {How::Path, "/dev/full"}, {"--format", "json"}, "No space left on device"},
-        OutputFailure{"FullDeviceHelp", {How::Path, "/dev/full"}, {"--help"}, "No space left on device"},
-        OutputFailure{"FullDeviceCatalog", {How::Path, "/dev/full"}, {"--catalog"}, "No space left on device"},
-        OutputFailure{"Closed", {How::Closed, ""}, {}, "Bad file descriptor"},
-        // The input file would take the closed output's number.
-        OutputFailure{"ClosedAndAFileTakesItsNumber", {How::Closed, ""}, {TemporaryFile(PcieSel + "\n")},
-                      "Bad file descriptor"},
-        OutputFailure{"OpenForReading", {How::WrongDirection, ""}, {}, "Bad file descriptor"}),
-    [](const ::testing::TestParamInfo<OutputFailure> &info) { return std::string(info.param.name); });
-
-TEST(DecoderStreamsTest, AReaderThatGoesAwayEndsTheRun) {
-  std::string many;
-  for (int i = 0; i < 1000; ++i) many += PcieSel + "\n";
-  const Stream pipe{How::PipeClosedAfterLine, ""};
-  const auto killed = DecodeWith({"--format", "json"}, Streams{many, {}, pipe});
-  EXPECT_EQ(JsonLines(killed.out).at(0)["bytes"], PcieSel);
-  EXPECT_EQ(killed.termSignal, SIGPIPE);
-  EXPECT_EQ(killed.err, "");
-
-  const auto reported = DecodeWith({"--format", "json"}, Streams{many, {}, pipe, true});
-  EXPECT_EQ(reported.exitStatus, 2);
-  EXPECT_EQ(reported.err, "elogdecode: write error: Broken pipe\n");
 }
 
 // --- bounds on the input ---------------------------------------------------------
