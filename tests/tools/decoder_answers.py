@@ -162,7 +162,8 @@ def covering_answer(answers, kind, rep, variant, nodes):
     return None, reasons
 
 
-# -- other reports an answer stands for: its example with open fields changed
+# -- other reports an answer stands for: its example with open fields
+# changed, and its pinned fields drawn from what the answer allows
 
 def _bank(example, variant):
     return example["banks"][example.get("bank_index", 0)] if variant == "f17m3" else example["banks"][-1]
@@ -178,24 +179,94 @@ def _set_bits(bank, reg, low, count, value):
     bank[reg] = "0x%x" % ((v & ~mask) | ((value << low) & mask))
 
 
+# The fields of a machine-check report held in bits of a bank register.
+BANK_BITS = {"hardware_id": ("ipid", 32, 12), "mca_type": ("ipid", 48, 16), "instance": ("ipid", 0, 32),
+             "val": ("status", 63, 1), "ext": ("status", 16, 6), "syndv": ("status", 53, 1),
+             "syndrome_type": ("synd", 24, 3), "info_bits_1_0": ("synd", 0, 2), "info_bits_4_2": ("synd", 2, 3)}
+# The bits of the other kinds' fields.
+WIDTHS = {"severity": 32, "bus": 8, "device": 8, "function": 8, "channel": 16, "dimm": 16, "socket": 16,
+          "error_word": 32, "flags": 32, "error_id": 8}
+
+
+def _draw(constraint, width, r):
+    """A value the constraint allows, at random: one of its names, or a
+    number whose bits under the mask lie in one of its ranges (the others
+    random within the field's width)."""
+    if "names" in constraint:
+        return r.choice(constraint["names"])
+    lo, hi = r.choice(constraint["ranges"])
+    v = r.randint(lo, hi)
+    if "mask" not in constraint:
+        return v
+    mask = constraint["mask"]
+    if v & ~mask:
+        v = lo
+    return (r.getrandbits(width) & ~mask) | v
+
+
+def _set_pinned(e, bank, name, value, r):
+    """Gives the example's field the value (a name or the decoder's number
+    for it), as the report would carry it."""
+    if e["kind"] != "mca":
+        e[name] = value
+    elif name == "instance":
+        # The decoder names the memory controller's instance by its index in
+        # the instance table; 0xFF is an InstanceId the table does not list.
+        table = model.INSTANCE_TABLES.get(model.hardware_id(_num(bank.get("ipid", 0))), [])
+        _set_bits(bank, "ipid", 0, 32, table[value] if value < len(table) else 0)
+    elif name in BANK_BITS:
+        _set_bits(bank, *BANK_BITS[name], value)
+    elif name == "severity":
+        uc, deferred_ = {"corrected": (0, 0), "deferred": (0, 1), "uncorrectable": (1, r.getrandbits(1))}[value]
+        _set_bits(bank, "status", 61, 1, uc)
+        _set_bits(bank, "status", 44, 1, deferred_)
+    elif name == "ecc_class":
+        # The decoder's own syndromes: symbol 0 with one syndrome bit
+        # (single-bit) or two (multi-bit); no length, no class.
+        if (_num(bank.get("synd", 0)) >> 24) & 7 == 2:
+            _set_bits(bank, "synd", 18, 6, 0 if value == "none" else 1)
+            _set_bits(bank, "synd", 32, 32, {"none": 0, "single-bit": 1, "multi-bit": 3}[value])
+            _set_bits(bank, "synd", 9, 5, 0)
+    elif name == "addr_lowest_bit":
+        # ErrorAddr bits 35:32: none set (0xFF), or the lowest set one.
+        a = r.getrandbits(64) & ~(0xF << 32)
+        if value != 0xFF:
+            a |= ((r.getrandbits(4) << 1 | 1) << value & 0xF) << 32
+        bank["addr"] = "0x%x" % a
+    elif name == "bank_number":
+        bank["number"] = "0x%x" % value
+    elif name in ("socket", "die"):
+        e[name] = value
+    elif name == "location":
+        if value == "null":
+            e["location"] = None
+        elif e.get("location") is None:
+            e["location"] = {"socket": r.getrandbits(8), "channel": r.getrandbits(8)}
+    elif name in ("location_socket", "location_channel"):
+        if e.get("location") is not None:
+            e["location"][name[len("location_"):]] = value
+    elif name == "dimm":
+        e["dimm"] = None if value == 0x100 else value
+    else:
+        raise ValueError("varied: no way to give the pinned field %s a value" % name)
+
+
 def varied(example, answer, variant, r):
     """A copy of the example with every open field (that can be set on its
-    own) given a random value: the answer says these give the same bytes."""
+    own) given a random value, and then every pinned field a random value of
+    those the answer allows: the answer says these give the same bytes."""
     e = json.loads(json.dumps(example))
     open_ = set(answer["open"])
     kind = e["kind"]
     if kind != "mca":
-        widths = {"severity": 32, "bus": 8, "device": 8, "function": 8, "channel": 16,
-                  "dimm": 16, "socket": 16, "error_word": 32, "flags": 32, "error_id": 8}
         for name in open_:
-            e[name] = r.getrandbits(widths[name])
+            e[name] = r.getrandbits(WIDTHS[name])
+        for name, constraint in answer["fields"].items():
+            _set_pinned(e, None, name, _draw(constraint, WIDTHS[name], r), r)
         return e
     bank = _bank(e, variant)
-    bits = {"hardware_id": ("ipid", 32, 12), "mca_type": ("ipid", 48, 16), "instance": ("ipid", 0, 32),
-            "val": ("status", 63, 1), "ext": ("status", 16, 6), "syndv": ("status", 53, 1),
-            "info_bits_1_0": ("synd", 0, 2), "info_bits_4_2": ("synd", 2, 3)}
-    for name, (reg, low, count) in bits.items():
-        if name in open_:
+    for name, (reg, low, count) in BANK_BITS.items():
+        if name in open_ and name != "syndrome_type":
             _set_bits(bank, reg, low, count, r.getrandbits(count))
     if "severity" in open_:
         _set_bits(bank, "status", 61, 1, r.getrandbits(1))
@@ -222,6 +293,11 @@ def varied(example, answer, variant, r):
                 e["location"][name] = r.getrandbits(8)
     if "dimm" in open_:
         e["dimm"] = None if r.random() < 0.2 else r.getrandbits(8)
+    # In the kind's order: the unit kind before its instance, the syndrome
+    # type before the ECC class, the McaLocation before its fields.
+    for name, constraint in answer["fields"].items():
+        width = BANK_BITS[name][2] if name in BANK_BITS else 8
+        _set_pinned(e, bank, name, _draw(constraint, width, r), r)
     return e
 
 

@@ -12,9 +12,10 @@ in the report's variant; then:
     kind and fields, computed from the report with the independent model);
   - every answer names each field of its kind once (pinned, packed or open);
   - every answer's example, and copies of it with the answer's open fields
-    changed at random, fed to elogsim under the same setting, give exactly
-    the record's bytes (record ID and timestamp aside): no answer stands for
-    a report that writes other bytes;
+    changed at random and its pinned fields drawn at random from the values
+    it allows, fed to elogsim under the same setting, give exactly the
+    record's bytes (record ID and timestamp aside): no answer stands for a
+    report that writes other bytes, nor claims more values than give them;
   - over the whole run every record form of elogdecode --catalog is the
     answer for some report, so that no form goes untested.
 
@@ -53,12 +54,37 @@ def run(cmd, stdin_text=None):
     return proc
 
 
+def report_line_numbers(path):
+    """The lines of an elogsim input that elogsim answers: all but the blank
+    ones and those starting with # (after blanks), counted from 1."""
+    with open(path, "rb") as f:
+        lines = f.read().split(b"\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    numbers = []
+    for n, line in enumerate(lines, 1):
+        rest = line.lstrip(b" \t\r\n")
+        if rest and not rest.startswith(b"#"):
+            numbers.append(n)
+    return numbers
+
+
 def elogsim_outputs(elogsim, variant, ecc_arg, path):
+    """elogsim's objects for the input file: exit status 0 or 1 (a bad line)
+    and one object per answered line, in order; anything else ends the run."""
     cmd = [elogsim, "--variant", variant, "--format", "json"]
     if ecc_arg is not None:
         cmd += ["--ecc-nodes", ecc_arg]
     proc = run(cmd + [path])
-    return [json.loads(line) for line in proc.stdout.splitlines()]
+    if proc.returncode not in (0, 1):
+        raise SystemExit("elogsim exited %d: %s" % (proc.returncode, proc.stderr[:2000]))
+    outs = [json.loads(line) for line in proc.stdout.splitlines()]
+    want = report_line_numbers(path)
+    got = [o.get("line") for o in outs]
+    if got != want:
+        raise SystemExit("elogsim answered lines %s..., expected one object for each of lines %s... (%d, %d)"
+                         % (got[:10], want[:10], len(got), len(want)))
+    return outs
 
 
 def decode(elogdecode, variant, kind, hexes, workdir):
@@ -134,7 +160,7 @@ def run_setting(tools, name, variant, ecc_arg, nodes, lines, workdir, failures, 
                 for _ in range(2):
                     examples.append((json.dumps(decoder_answers.varied(a["example"], a, variant, r),
                                                 separators=(",", ":")), kind, judged(kind, hex_bytes),
-                                     where + " (open fields varied)"))
+                                     where + " (fields varied)"))
             kind_, rep = model.parse_report(text, f17)
             answer, reasons = decoder_answers.covering_answer(v["answers"], kind_, rep, variant, nodes)
             if answer is None:

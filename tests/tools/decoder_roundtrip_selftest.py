@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Shows that decoder_roundtrip.py catches a wrong elogdecode.
+"""Shows that decoder_roundtrip.py catches a wrong elogdecode or elogsim.
 
 Runs the round trip against small wrappers around the real elogdecode that
-each spoil its answers in one way: a narrowed value, a field left out, a
-pinned field called open, an example that writes other bytes, a record
-called not written, a lost answer, a wrong packed byte, a form in the catalogue
-that no answer gives.  Every spoiled run must fail; the unspoiled wrapper must
-pass.
+each spoil its answers in one way: a narrowed value, a widened one, a field
+left out, a pinned field called open, an example that writes other bytes, a
+record called not written, a lost answer, a wrong packed byte, a form in the
+catalogue that no answer gives; and around the real elogsim: an exit status
+other than 0 or 1, an object lost for a line.  Every spoiled run must fail;
+the unspoiled wrapper must pass.
 """
 
 import os
@@ -42,6 +43,15 @@ elif mode == "narrow":
             if "ranges" in f and len(f["ranges"]) == 1 and f["ranges"][0][0] == f["ranges"][0][1]:
                 f["ranges"] = [[f["ranges"][0][0] + 1, f["ranges"][0][0] + 1]]
                 return True
+    spoil_answers(fn)
+elif mode == "widen":
+    # Every answer claims any byte value for the fields the record pins.
+    def fn(o, v, a):
+        for name in ("bus", "socket", "error_id", "location_socket"):
+            f = a["fields"].get(name)
+            if f is not None and "ranges" in f:
+                f["ranges"] = [[0, 255]]
+        return False
     spoil_answers(fn)
 elif mode == "field-left-out":
     def fn(o, v, a):
@@ -85,7 +95,23 @@ sys.stderr.write(p.stderr.decode())
 sys.exit(p.returncode)
 '''
 
-MODES = ["narrow", "field-left-out", "pinned-called-open", "example-bytes", "not-written", "lost-answer",
+# Around elogsim: all of its output, but the status of a crash; or its
+# output without its last object.
+ELOGSIM_WRAPPER = r'''#!/usr/bin/env python3
+import subprocess, sys
+p = subprocess.run([%(real)r] + sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+out = p.stdout.decode().splitlines()
+status = 134 if %(mode)r == "elogsim-crash" else p.returncode
+if %(mode)r == "elogsim-lost-line":
+    out = out[:-1]
+sys.stdout.write("".join(l + "\n" for l in out))
+sys.stderr.write(p.stderr.decode())
+sys.exit(status)
+'''
+
+ELOGSIM_MODES = {"elogsim-crash": "elogsim exited 134", "elogsim-lost-line": "elogsim answered lines"}
+
+MODES = ["narrow", "widen", "field-left-out", "pinned-called-open", "example-bytes", "not-written", "lost-answer",
          "packed-byte", "extra-form"]
 
 
@@ -106,14 +132,21 @@ def main(argv):
     elogsim, real, examples = (os.path.abspath(a) for a in argv)
     failures = 0
     with tempfile.TemporaryDirectory(prefix="elogdecode-roundtrip-self-") as d:
-        for mode in ["none"] + MODES:
-            path = os.path.join(d, "elogdecode-" + mode)
+        for mode in ["none"] + MODES + list(ELOGSIM_MODES):
+            spoiled_elogsim = mode in ELOGSIM_MODES
+            path = os.path.join(d, ("elogsim-" if spoiled_elogsim else "elogdecode-") + mode)
             with open(path, "w") as f:
-                f.write(WRAPPER % {"real": real, "mode": mode})
+                f.write((ELOGSIM_WRAPPER if spoiled_elogsim else WRAPPER) %
+                        {"real": elogsim if spoiled_elogsim else real, "mode": mode})
             os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
-            p = run(elogsim, path, examples, reach=mode == "extra-form")
+            if spoiled_elogsim:
+                p = run(path, real, examples, reach=False)
+            else:
+                p = run(elogsim, path, examples, reach=mode == "extra-form")
             text = p.stdout.decode()
-            if mode == "none":
+            if spoiled_elogsim:
+                ok = p.returncode == 1 and ELOGSIM_MODES[mode] in text
+            elif mode == "none":
                 ok = p.returncode == 0 and "OK:" in text
             elif mode == "extra-form":
                 ok = p.returncode == 1 and "NOT REACHED: no report was answered by the form " \

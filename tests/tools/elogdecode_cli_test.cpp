@@ -1,7 +1,8 @@
 // elogdecode as a program: its command line (exit status 2, nothing read),
 // its inputs (raw SEL files as ipmitool sel writeraw saves them, hex text,
 // standard input) with their bad records (exit status 1, the rest still
-// decoded), its two output formats, and the committed catalogue.
+// decoded) and their bounds, its two output formats, and the committed
+// catalogue. Its standard streams: tool_streams_test.cpp.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,10 +13,13 @@
 
 #include "expected_lines.h"
 #include "program_runner.h"
+#include "tools/cli/line_reader.h"
+#include "tools/elogdecode/record_input.h"
 
 namespace {
 
 using elogsim_test::Lines;
+using elogsim_test::RawBytes;
 using elogsim_test::RunProgram;
 using elogsim_test::SelHex;
 using elogsim_test::TemporaryFile;
@@ -31,12 +35,6 @@ std::vector<Json> JsonLines(const std::string &out) {
   return objects;
 }
 
-std::string RawBytes(const std::string &hex) {
-  std::string raw;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) raw += static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16));
-  return raw;
-}
-
 // A PCIe system error at bus 0x12, device 3, function 1, as the BMC stores
 // it: record ID 0x0102, a timestamp of its own.
 const std::string PcieSel = "0201" "02" "78563412" "2100" "04" "13" "00" "6f" "a51219";
@@ -46,6 +44,7 @@ const std::string CoreSel = SelHex("0000", "c0", "a21282");
 struct BadCommandLine {
   const char *name;
   std::vector<std::string> args;
+  std::string message = "";  // the first line after "elogdecode: ", when given
 };
 
 void PrintTo(const BadCommandLine &c, std::ostream *os) { *os << c.name; }
@@ -58,32 +57,28 @@ TEST_P(DecoderBadCommandLineTest, ExitsWithStatus2AndReadsNothing) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err.substr(0, 12), "elogdecode: ") << result.err;
   EXPECT_NE(result.err.find("Usage: elogdecode"), std::string::npos) << result.err;
+  if (!GetParam().message.empty()) {
+    EXPECT_EQ(Lines(result.err)[0], "elogdecode: " + GetParam().message);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, DecoderBadCommandLineTest,
     ::testing::Values(BadCommandLine{"UnknownOption", {"--bogus"}},
-                      BadCommandLine{"UnknownVariant", {"--variant", "f17m4"}},
+                      BadCommandLine{"UnknownVariant", {"--variant", "f17m4"}, "--variant takes default or f17m3, not \"f17m4\""},
                       BadCommandLine{"VariantWithoutValue", {"--variant"}},
-                      BadCommandLine{"UnknownFormat", {"--format=xml"}},
+                      BadCommandLine{"UnknownFormat", {"--format=xml"}, "--format takes text or json, not \"xml\""},
                       BadCommandLine{"TwoFiles", {"a.hex", "b.hex"}},
                       BadCommandLine{"RawDescriptors", {"--raw", "--smbios"}},
                       BadCommandLine{"CatalogWithInput", {"--catalog", "a.hex"}}));
-
-TEST(DecoderFileTest, AFileThatCannotBeReadIsStatus2) {
-  for (const std::string &path : {std::string("/nonexistent/sel.raw"), std::string("/tmp")}) {
-    const auto result = Decode({"--raw", path});
-    EXPECT_EQ(result.exitStatus, 2) << path;
-    EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("elogdecode: cannot read " + path), std::string::npos) << result.err;
-  }
-}
 
 TEST(DecoderHelpTest, NamesTheInputsTheFormatsAndTheExitStatuses) {
   const auto result = Decode({"--help"});
   EXPECT_EQ(result.exitStatus, 0);
   for (const char *part : {"--raw", "ipmitool sel writeraw", "--smbios", "--variant default|f17m3",
-                           "--format text|json", "--catalog", "standard input", "Exit status"}) {
+                           "--format text|json", "--catalog [--variant default|f17m3] [--format text|json]",
+                           "\"bmc\":{\"record_id\":N,\"timestamp\":N}", "\"record\":\"sel\"|\"descriptor\"",
+                           "standard input", "Exit status"}) {
     EXPECT_NE(result.out.find(part), std::string::npos) << part;
   }
 }
@@ -130,6 +125,44 @@ TEST(DecoderRawTest, ReadsStandardInputAndAnEmptyFile) {
   const auto empty = Decode({"--raw", TemporaryFile("")});
   EXPECT_EQ(empty.exitStatus, 0);
   EXPECT_EQ(empty.out, "");
+}
+
+// --- bounds on the input ---------------------------------------------------------
+
+// A line is held up to the bound only: a longer one is a bad record, skipped
+// without being kept, and the records after it are decoded.
+TEST(DecoderHexTest, TheLongestLineIsARecordOneByteMoreIsABadRecord) {
+  const auto padded = [](size_t length) { return PcieSel + std::string(length - PcieSel.size(), ' '); };
+  const std::string input =
+      padded(toolcli::MaxLineBytes) + "\n" + padded(toolcli::MaxLineBytes + 1) + "\n" + PcieSel + "\n";
+  const auto result = Decode({"--format", "json", "--variant", "default"}, input);
+  EXPECT_EQ(result.exitStatus, 1);
+  const auto objects = JsonLines(result.out);
+  ASSERT_EQ(objects.size(), 3u) << result.out.substr(0, 2000);
+  EXPECT_EQ(objects[0]["variants"][0]["written"], true);
+  EXPECT_EQ(objects[1]["line"], 2);
+  EXPECT_EQ(objects[1]["error"], "line longer than 1048576 bytes");
+  EXPECT_EQ(objects[2]["line"], 3);
+  EXPECT_EQ(objects[2]["variants"], objects[0]["variants"]);
+  EXPECT_EQ(result.err, "elogdecode: record 2 (line 2): line longer than 1048576 bytes\n");
+}
+
+// A long input is decoded a batch at a time, the driver loaded anew for each:
+// a record past the first batch reads as the same record in the first.
+TEST(DecoderRawTest, RecordsPastTheFirstBatchAreDecodedAlike) {
+  std::string raw;
+  for (size_t i = 0; i < elogdecode::RecordsDecodedTogether; ++i) raw += RawBytes(i == 1 ? CoreSel : PcieSel);
+  raw += RawBytes(PcieSel + CoreSel);
+  const auto result = Decode({"--raw", "--format", "json", TemporaryFile(raw)});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  const auto objects = JsonLines(result.out);
+  const size_t batch = elogdecode::RecordsDecodedTogether;
+  ASSERT_EQ(objects.size(), batch + 2);
+  EXPECT_EQ(objects[batch]["record"], batch + 1);
+  EXPECT_EQ(objects[batch]["offset"], 16 * batch);
+  EXPECT_EQ(objects[batch]["variants"], objects[0]["variants"]);
+  EXPECT_EQ(objects[batch + 1]["variants"], objects[1]["variants"]);
+  EXPECT_EQ(objects[batch + 1]["variants"][1]["answers"][0]["form"], "f17m3 sel core-l2");
 }
 
 struct BadLine {

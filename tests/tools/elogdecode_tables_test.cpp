@@ -1,5 +1,6 @@
-// What the decoder reads from the driver (its adapter over translate/), the
-// names it gives the bank kinds, and the summing up of states as answers.
+// What the decoder reads from the driver (its adapter over translate/): the
+// record layouts, the names it gives the bank kinds, and the summing up of
+// states as answers.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,11 +8,34 @@
 
 #include "tools/elogdecode/bank_kind_names.h"
 #include "tools/elogdecode/driver_tables.h"
+#include "tools/elogdecode/reencoder.h"
 #include "tools/elogdecode/state_cover.h"
 
 namespace {
 
 namespace tables = elogdecode::driver_tables;
+
+// The record layouts read from the driver's record structs: every byte in
+// one field, in order, and compared except the BMC's record ID (0-1) and
+// timestamp (3-6).
+TEST(RecordPartsTest, CoverEveryByteOnceAndLeaveTheBmcsUnjudged) {
+  for (const auto *parts : {&tables::SelParts(), &tables::DescriptorParts()}) {
+    size_t next = 0;
+    for (const auto &part : *parts) {
+      EXPECT_EQ(part.offset, next) << part.name;
+      EXPECT_GT(part.width, 0u) << part.name;
+      next = part.offset + part.width;
+    }
+    EXPECT_EQ(next, parts == &tables::SelParts() ? 16u : 4u);
+  }
+  using elogdecode::JudgedBytes;
+  using elogdecode::RecordKind;
+  EXPECT_EQ(JudgedBytes(RecordKind::Sel, 16), (std::vector<size_t>{2, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(JudgedBytes(RecordKind::Descriptor, 3), (std::vector<size_t>{0, 1, 2}));
+  EXPECT_EQ(JudgedBytes(RecordKind::Descriptor, 4), (std::vector<size_t>{0, 1, 2, 3}));
+  EXPECT_EQ(elogdecode::ByteName(RecordKind::Sel, 8), "generator ID");
+  EXPECT_EQ(elogdecode::ByteName(RecordKind::Descriptor, 3), "event extra");
+}
 
 // A kind added to the driver's rows needs a name in the decoder's words.
 TEST(BankKindNamesTest, EveryKindTheRowsNameHasAName) {

@@ -20,6 +20,7 @@ const std::string Usage =
 struct BadCommandLine {
   const char *name;
   std::vector<std::string> args;
+  std::string message = "";  // the first line after "elogsim: ", when given
 };
 
 void PrintTo(const BadCommandLine &c, std::ostream *os) { *os << c.name; }
@@ -32,6 +33,9 @@ TEST_P(BadCommandLineTest, ExitsWithStatus2AndProcessesNothing) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err.substr(0, 9), "elogsim: ") << result.err;
   EXPECT_GT(Lines(result.err)[0].size(), 9u);
+  if (!GetParam().message.empty()) {
+    EXPECT_EQ(Lines(result.err)[0], "elogsim: " + GetParam().message);
+  }
 }
 
 std::string ManyNodes(int count) {
@@ -42,11 +46,11 @@ std::string ManyNodes(int count) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, BadCommandLineTest,
-    ::testing::Values(BadCommandLine{"UnknownVariant", {"--variant", "f17m4"}},
+    ::testing::Values(BadCommandLine{"UnknownVariant", {"--variant", "f17m4"}, "--variant takes default or f17m3, not \"f17m4\""},
                       BadCommandLine{"VariantUppercase", {"--variant", "F17M3"}},
                       BadCommandLine{"VariantWithoutValue", {"--variant"}},
                       BadCommandLine{"VariantEmpty", {"--variant="}},
-                      BadCommandLine{"UnknownFormat", {"--format", "xml"}},
+                      BadCommandLine{"UnknownFormat", {"--format", "xml"}, "--format takes text or json, not \"xml\""},
                       BadCommandLine{"FormatWithoutValue", {"--format"}},
                       BadCommandLine{"EccNodesEmpty", {"--ecc-nodes", ""}},
                       BadCommandLine{"EccNodesEmptyItem", {"--ecc-nodes", "1,,2"}},

@@ -1,4 +1,5 @@
-// The output lines the elogsim tests expect, spelled from their parts.
+// The output lines the elogsim tests expect, spelled from their parts, and
+// the records of the elogdecode tests.
 #pragma once
 
 #include <string>
@@ -26,5 +27,12 @@ inline std::string Line(int n, const std::string &kind, const std::string &smbio
 }
 
 inline const std::string Null = "null";
+
+// The bytes that hex text spells: a raw SEL from its records in hex.
+inline std::string RawBytes(const std::string &hex) {
+  std::string raw;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) raw += static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16));
+  return raw;
+}
 
 }  // namespace elogsim_test

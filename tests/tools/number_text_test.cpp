@@ -61,4 +61,13 @@ TEST(NumberText, BoundariesAndSpellings) {
   }
 }
 
+// Written back: at least the digits asked for, the whole value always.
+TEST(NumberText, HexTextPadsToTheDigitsAskedForAndKeepsEveryDigit) {
+  EXPECT_EQ(elogsim::HexText(0), "0x0");
+  EXPECT_EQ(elogsim::HexText(0x21, 4), "0x0021");
+  EXPECT_EQ(elogsim::HexText(0x12345, 4), "0x12345");
+  EXPECT_EQ(elogsim::HexText(UINT64_MAX), "0xffffffffffffffff");
+  EXPECT_EQ(elogsim::Hex2(0x10C), "0x0c");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +17,8 @@ extern char **environ;
 namespace elogsim_test {
 
 namespace {
+
+using How = Stream::How;
 
 std::string ReadAll(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -37,11 +40,6 @@ pid_t StartProgram(const std::string &program, const std::vector<std::string> &a
   return posix_spawn(&pid, program.c_str(), actions, attributes, argv.data(), environ) == 0 ? pid : -1;
 }
 
-pid_t Start(const std::vector<std::string> &args, posix_spawn_file_actions_t *actions,
-            const posix_spawnattr_t *attributes) {
-  return StartProgram(ELOGSIM_PROGRAM, args, actions, attributes);
-}
-
 void Wait(pid_t pid, ProgramResult &result) {
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return;
@@ -49,41 +47,101 @@ void Wait(pid_t pid, ProgramResult &result) {
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
 }
 
-ProgramResult RunWith(const std::string &program, const std::vector<std::string> &args, const Streams &streams) {
+}  // namespace
+
+int TerminalAfter(const std::string &text) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("no terminal");
+  const int other = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (other < 0) throw std::runtime_error("cannot open the terminal's other side");
+  // Raw, so that the text arrives as written (no newline turned into CR LF).
+  struct termios mode{};
+  tcgetattr(other, &mode);
+  cfmakeraw(&mode);
+  tcsetattr(other, TCSANOW, &mode);
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(other, text.data() + done, text.size() - done);
+    if (n <= 0) throw std::runtime_error("the text does not fit in the terminal's buffer");
+    done += static_cast<size_t>(n);
+  }
+  close(other);
+  return master;
+}
+
+ProgramResult RunProgramWith(const std::string &program, const std::vector<std::string> &args,
+                             const Streams &streams) {
+  if (streams.in.how == How::PipeClosedAfterLine || streams.out.how == How::FailingAfterInput) {
+    throw std::logic_error("a stream set up for the other direction");
+  }
   const std::string inPath = TemporaryFile(streams.input);
   const std::string outPath = TemporaryFile("");
   const std::string errPath = TemporaryFile("");
+  int terminal = -1;
+  int pipeFds[2] = {-1, -1};
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   switch (streams.in.how) {
-    case Stream::How::Captured: posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0); break;
-    case Stream::How::Closed: posix_spawn_file_actions_addclose(&actions, 0); break;
-    case Stream::How::Path: posix_spawn_file_actions_addopen(&actions, 0, streams.in.path.c_str(), O_RDONLY, 0); break;
-    case Stream::How::WrongDirection: posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_WRONLY, 0); break;
+    case How::Captured: posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0); break;
+    case How::Closed: posix_spawn_file_actions_addclose(&actions, 0); break;
+    case How::Path: posix_spawn_file_actions_addopen(&actions, 0, streams.in.path.c_str(), O_RDONLY, 0); break;
+    case How::WrongDirection: posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_WRONLY, 0); break;
+    case How::FailingAfterInput:
+      terminal = TerminalAfter(streams.input);
+      posix_spawn_file_actions_adddup2(&actions, terminal, 0);
+      break;
+    case How::PipeClosedAfterLine: break;
   }
   switch (streams.out.how) {
-    case Stream::How::Captured:
+    case How::Captured:
       posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_TRUNC, 0);
       break;
-    case Stream::How::Closed: posix_spawn_file_actions_addclose(&actions, 1); break;
-    case Stream::How::Path: posix_spawn_file_actions_addopen(&actions, 1, streams.out.path.c_str(), O_WRONLY, 0); break;
-    case Stream::How::WrongDirection: posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_RDONLY, 0); break;
+    case How::Closed: posix_spawn_file_actions_addclose(&actions, 1); break;
+    case How::Path: posix_spawn_file_actions_addopen(&actions, 1, streams.out.path.c_str(), O_WRONLY, 0); break;
+    case How::WrongDirection: posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_RDONLY, 0); break;
+    case How::PipeClosedAfterLine:
+      if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+      posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+      break;
+    case How::FailingAfterInput: break;
   }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_TRUNC, 0);
 
-  ProgramResult result;
-  Wait(StartProgram(program, args, &actions, nullptr), result);
+  // The child starts with SIGPIPE at its default, or ignored.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  if (!streams.ignoreSigpipe) sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction before{};
+  if (streams.ignoreSigpipe) sigaction(SIGPIPE, &ignore, &before);
+
+  const pid_t pid = StartProgram(program, args, &actions, &attributes);
+  if (streams.ignoreSigpipe) sigaction(SIGPIPE, &before, nullptr);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadAll(outPath);
+  if (terminal >= 0) close(terminal);
+
+  ProgramResult result;
+  if (pipeFds[0] >= 0) {
+    close(pipeFds[1]);
+    char c = 0;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') result.out += c;
+    close(pipeFds[0]);
+  }
+  Wait(pid, result);
+  if (pipeFds[0] < 0) result.out = ReadAll(outPath);
   result.err = ReadAll(errPath);
   unlink(inPath.c_str());
   unlink(outPath.c_str());
   unlink(errPath.c_str());
   return result;
 }
-
-}  // namespace
 
 std::string TemporaryFile(const std::string &text) {
   char path[] = "/tmp/elogsim_test_XXXXXX";
@@ -100,59 +158,15 @@ std::string TemporaryFile(const std::string &text) {
 }
 
 ProgramResult RunElogsimWith(const std::vector<std::string> &args, const Streams &streams) {
-  return RunWith(ELOGSIM_PROGRAM, args, streams);
+  return RunProgramWith(ELOGSIM_PROGRAM, args, streams);
 }
 
 ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args, const std::string &input) {
-  return RunWith(program, args, Streams{input, {}, {}});
+  return RunProgramWith(program, args, Streams{input, {}, {}});
 }
 
 ProgramResult RunElogsim(const std::vector<std::string> &args, const std::string &input) {
   return RunElogsimWith(args, Streams{input, {}, {}});
-}
-
-ProgramResult RunElogsimIntoClosedPipe(const std::vector<std::string> &args, const std::string &input,
-                                       bool ignoreSigpipe) {
-  const std::string inPath = TemporaryFile(input);
-  const std::string errPath = TemporaryFile("");
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_TRUNC, 0);
-  // The child starts with SIGPIPE at its default, or ignored as a parent
-  // shell may leave it.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  if (!ignoreSigpipe) sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  struct sigaction ignore{};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction before{};
-  if (ignoreSigpipe) sigaction(SIGPIPE, &ignore, &before);
-
-  const pid_t pid = Start(args, &actions, &attributes);
-  if (ignoreSigpipe) sigaction(SIGPIPE, &before, nullptr);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-
-  ProgramResult result;
-  char c = 0;
-  while (read(pipeFds[0], &c, 1) == 1 && c != '\n') result.out += c;
-  close(pipeFds[0]);
-  Wait(pid, result);
-  result.err = ReadAll(errPath);
-  unlink(inPath.c_str());
-  unlink(errPath.c_str());
-  return result;
 }
 
 std::vector<std::string> Lines(const std::string &text) {

@@ -1,7 +1,8 @@
 // Runs the built host programs (elogsim, elogdecode) with arguments and
 // standard input, and captures their exit status, standard output and
-// standard error; or elogsim with its standard streams set up otherwise
-// (closed, a directory, a device, a pipe).
+// standard error; or with their standard streams set up otherwise (closed,
+// a directory, a device, a pipe whose reader goes away, a terminal whose
+// reads fail).
 #pragma once
 
 #include <optional>
@@ -23,25 +24,36 @@ ProgramResult RunProgram(const std::string &program, const std::vector<std::stri
 
 // Where a standard stream of the program comes from or goes to.
 struct Stream {
-  // WrongDirection: a file opened write-only for input, read-only for output.
-  enum class How { Captured, Closed, Path, WrongDirection };
+  enum class How {
+    Captured,
+    Closed,
+    Path,            // opened read-only for input, write-only for output
+    WrongDirection,  // a file opened write-only for input, read-only for output
+    // Input only: a terminal whose other side wrote the input and closed;
+    // reads give the input, then fail with EIO. The input must be short.
+    FailingAfterInput,
+    // Output only: a pipe whose reader takes the first line and closes it,
+    // as `| head -1` does; out holds that line.
+    PipeClosedAfterLine,
+  };
   How how = How::Captured;
-  std::string path;  // How::Path: opened read-only for input, write-only for output
+  std::string path;  // How::Path
 };
 
 struct Streams {
-  std::string input;  // standard input when it is Captured
+  std::string input;  // standard input when it is Captured or FailingAfterInput
   Stream in;
   Stream out;
+  bool ignoreSigpipe = false;  // started with SIGPIPE ignored, as a parent shell may leave it
 };
 
+ProgramResult RunProgramWith(const std::string &program, const std::vector<std::string> &args,
+                             const Streams &streams);
 ProgramResult RunElogsimWith(const std::vector<std::string> &args, const Streams &streams);
 
-// Runs elogsim writing into a pipe that is closed after the first line has
-// been read from it (as `elogsim | head -1` does), with SIGPIPE at its default
-// or ignored. out holds the first line.
-ProgramResult RunElogsimIntoClosedPipe(const std::vector<std::string> &args, const std::string &input,
-                                       bool ignoreSigpipe);
+// The master side of a new terminal whose other side wrote text and closed:
+// reading it gives the text byte for byte, then fails with EIO.
+int TerminalAfter(const std::string &text);
 
 // Writes text to a new temporary file and returns its path.
 std::string TemporaryFile(const std::string &text);

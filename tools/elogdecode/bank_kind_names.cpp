@@ -1,6 +1,6 @@
 #include "tools/elogdecode/bank_kind_names.h"
 
-#include <cstdio>
+#include "tools/elogdecode/text_words.h"
 
 namespace elogdecode {
 
@@ -41,14 +41,12 @@ BankKindName NameOfBankKind(uint16_t hardwareId, std::optional<uint16_t> mcaType
   for (const Row &row : Names) {
     if (row.hardwareId == hardwareId && row.mcaType == type) return {row.name, row.slug, true};
   }
-  char name[64];
-  char slug[32];
+  // Shown by its numbers; the slug is the same digits without "0x".
+  std::string name = "HardwareID " + HexText(hardwareId);
+  std::string slug = "hw-" + HexText(hardwareId).substr(2);
   if (mcaType) {
-    std::snprintf(name, sizeof name, "HardwareID 0x%x, McaType 0x%x", hardwareId, *mcaType);
-    std::snprintf(slug, sizeof slug, "hw-%x-%x", hardwareId, *mcaType);
-  } else {
-    std::snprintf(name, sizeof name, "HardwareID 0x%x", hardwareId);
-    std::snprintf(slug, sizeof slug, "hw-%x", hardwareId);
+    name += ", McaType " + HexText(*mcaType);
+    slug += "-" + HexText(*mcaType).substr(2);
   }
   return {name, slug, false};
 }

@@ -17,8 +17,6 @@ using Json = nlohmann::ordered_json;
 
 std::string Dump(const Json &value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-const char *VariantName(Variant v) { return v == Variant::F17M3 ? "f17m3" : "default"; }
-const char *KindWord(RecordKind k) { return k == RecordKind::Sel ? "sel" : "descriptor"; }
 
 Json ConstraintJson(const Constraint &c) {
   Json o;
@@ -68,15 +66,13 @@ Json PlaceJson(const InputRecord &record) {
   return o;
 }
 
-unsigned RecordId(const Bytes &b) { return b[0] | (b[1] << 8); }
-uint32_t Timestamp(const Bytes &b) {
-  return b[3] | (b[4] << 8) | (b[5] << 16) | (static_cast<uint32_t>(b[6]) << 24);
-}
-
-std::string Hex(uint64_t value, int digits) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%0*llx", digits, static_cast<unsigned long long>(value));
-  return buf;
+// The fields of a record that the BMC sets.
+std::vector<driver_tables::RecordPart> BmcParts(RecordKind kind) {
+  std::vector<driver_tables::RecordPart> parts;
+  for (const driver_tables::RecordPart &part : PartsOf(kind)) {
+    if (part.use == driver_tables::PartUse::Bmc) parts.push_back(part);
+  }
+  return parts;
 }
 
 // "socket 1, die 2 (the location byte 0x12 is (socket << 4 | die) & 0xff;
@@ -96,7 +92,7 @@ std::string PackedText(const PackedAnswer &p, const RecordForm &form) {
 std::string FieldLine(const FieldAnswer &f) {
   std::string text = f.text;
   if (!f.constraint.IsNamed() && f.constraint.mask != ~uint64_t{0}) {
-    text += " (bits under " + Hex(f.constraint.mask, 1) + "; the others open)";
+    text += " (bits under " + HexText(f.constraint.mask) + "; the others open)";
   }
   return std::string(f.field->label) + ": " + text;
 }
@@ -123,15 +119,17 @@ std::string RecordPlace(const InputRecord &record) {
 
 std::string JsonRecordLine(const InputRecord &record, RecordKind kind, const std::vector<Verdict> &verdicts) {
   Json o = PlaceJson(record);
-  o["kind"] = KindWord(kind);
+  o["kind"] = RecordWord(kind);
   o["bytes"] = elogsim::HexBytes(record.bytes, false);
   if (kind == RecordKind::Sel) {
-    o["bmc"] = Json{{"record_id", RecordId(record.bytes)}, {"timestamp", Timestamp(record.bytes)}};
+    Json bmc = Json::object();
+    for (const driver_tables::RecordPart &part : BmcParts(kind)) bmc[part.key] = PartValue(part, record.bytes);
+    o["bmc"] = bmc;
   }
   Json variants = Json::array();
   for (const Verdict &v : verdicts) {
     Json j;
-    j["variant"] = VariantName(v.variant);
+    j["variant"] = std::string(elogsim::VariantName(v.variant));
     j["written"] = !v.answers.empty();
     if (v.answers.empty()) {
       j["reason"] = v.reason;
@@ -159,11 +157,15 @@ std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const st
   std::string out = RecordPlace(record) + ": " + (kind == RecordKind::Sel ? "SEL " : "descriptor ") +
                     elogsim::HexBytes(record.bytes, true) + "\n";
   if (kind == RecordKind::Sel) {
-    out += "  record ID " + Hex(RecordId(record.bytes), 4) + ", timestamp " + Hex(Timestamp(record.bytes), 8) +
-           ": the BMC's, not judged\n";
+    std::vector<std::string> bmc;
+    for (const driver_tables::RecordPart &part : BmcParts(kind)) {
+      bmc.push_back(std::string(part.name) + " " +
+                    HexText(PartValue(part, record.bytes), static_cast<int>(2 * part.width)));
+    }
+    out += "  " + JoinWords(bmc, ", ") + ": the BMC's, not judged\n";
   }
   for (const Verdict &v : verdicts) {
-    out += std::string("  ") + VariantName(v.variant) + ": ";
+    out += "  " + std::string(elogsim::VariantName(v.variant)) + ": ";
     if (v.answers.empty()) {
       out += "not written by this driver: " + v.reason + "\n";
       for (const FormTried &t : v.tried) out += "      " + t.form->title + ": " + t.reason + "\n";

@@ -1,6 +1,7 @@
 #include "tools/elogdecode/decoder_options.h"
 
 #include "tools/cli/command_line.h"
+#include "tools/cli/line_reader.h"
 
 namespace elogdecode {
 
@@ -18,10 +19,11 @@ ParsedDecoderCommandLine ParseDecoderCommandLine(const std::vector<std::string> 
       o.catalog = true;
     } else if (name == "--variant") {
       elogsim::Variant variant{};
-      if (!elogsim::ParseVariantName(value, variant)) return "--variant takes default or f17m3, not \"" + value + "\"";
-      o.variant = variant;
-    } else if (!elogsim::ParseFormatName(value, o.format)) {
-      return "--format takes text or json, not \"" + value + "\"";
+      std::string error = elogsim::ParseVariantName(value, variant);
+      if (error.empty()) o.variant = variant;
+      return error;
+    } else {
+      return elogsim::ParseFormatName(value, o.format);
     }
     return {};
   };
@@ -38,12 +40,12 @@ ParsedDecoderCommandLine ParseDecoderCommandLine(const std::vector<std::string> 
 
 const char *DecoderUsage() {
   return "Usage: elogdecode [--variant default|f17m3] [--format text|json] [--raw | --smbios] [FILE]\n"
-         "       elogdecode --catalog [--variant default|f17m3]";
+         "       elogdecode --catalog [--variant default|f17m3] [--format text|json]";
 }
 
-const char *DecoderHelpText() {
+std::string DecoderHelpText() {
   return R"(Usage: elogdecode [--variant default|f17m3] [--format text|json] [--raw | --smbios] [FILE]
-       elogdecode --catalog [--variant default|f17m3]
+       elogdecode --catalog [--variant default|f17m3] [--format text|json]
 
 Says, for each SEL record or SMBIOS event descriptor read, whether the
 error-log driver can have written it and, for each record variant (both, or
@@ -71,15 +73,20 @@ Options:
   --variant default|f17m3  decode for that record variant only
   --format text|json       text (the default), or one JSON object per record:
                            {"record":N,"line":L|"offset":O,"kind":"sel"|"descriptor",
-                            "bytes":HEX,"variants":[{"variant":V,"written":BOOL,
+                            "bytes":HEX,"bmc":{"record_id":N,"timestamp":N},
+                            "variants":[{"variant":V,"written":BOOL,
                             "answers":[...]|"reason":TEXT,"tried":[...]}]}
+                           ("bmc" for SEL records only)
                            each answer: "form", "entry", "report", "title",
                            "fields" (name: {"names":[...]} or {"ranges":[[LO,HI]...]}
                            with "mask" when only those bits count), "packed",
                            "open", "notes" and "example" (an elogsim input line
                            that gives exactly the record)
   --catalog                print every record form the driver writes, per
-                           variant, as Markdown tables (docs/records.md)
+                           variant, as Markdown tables (docs/records.md);
+                           with --format json one object per form:
+                           {"variant":V,"record":"sel"|"descriptor","form":ID,
+                            "report":TEXT,"conditions":TEXT,"bytes":{"N":TEXT,...}}
   --help                   this text
 
 Example:
@@ -88,10 +95,13 @@ Example:
   elogsim --format json examples/f17m3.jsonl | ... | elogdecode --variant f17m3
 
 A bad record (a raw file whose length is no multiple of 16, a line that is not
-hex or has the wrong length) is reported as "elogdecode: record N: REASON" on
-standard error and in the output; the others are still decoded. Exit status:
-0 when every record was read, 1 when a record was bad, 2 for a bad command
-line or a FILE that cannot be read.
+hex, has the wrong length or is longer than )" +
+         std::to_string(toolcli::MaxLineBytes) + R"( bytes) is reported as
+"elogdecode: record N: REASON" on standard error and in the output; the
+others are still decoded. Exit status: 0 when every record was read, 1 when a
+record was bad, 2 for a bad command line, an input that cannot be read (the
+records read before a failed read are still decoded), or output that cannot
+be written ("elogdecode: write error: REASON").
 )";
 }
 

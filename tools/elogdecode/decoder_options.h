@@ -27,6 +27,6 @@ struct ParsedDecoderCommandLine {
 ParsedDecoderCommandLine ParseDecoderCommandLine(const std::vector<std::string> &args);
 
 const char *DecoderUsage();
-const char *DecoderHelpText();
+std::string DecoderHelpText();
 
 }  // namespace elogdecode

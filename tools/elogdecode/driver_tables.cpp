@@ -8,6 +8,7 @@
 #include "translate/mca_f17m3_descriptor_rows.h"
 #include "translate/mca_f17m3_sel_rows.h"
 #include "translate/mca_instance_index.h"
+#include "translate/record_formats.h"
 
 namespace elogdecode::driver_tables {
 
@@ -86,6 +87,39 @@ std::string NameOf(VariantDefault::McaEntryKind kind) {
 
 }  // namespace
 
+const std::vector<RecordPart> &SelParts() {
+  using S = SelRecord;
+  static const std::vector<RecordPart> parts = {
+      {offsetof(S, RecordId), sizeof(S::RecordId), "record_id", "record ID", PartUse::Bmc},
+      {offsetof(S, RecordType), sizeof(S::RecordType), "record_type", "record type", PartUse::Frame},
+      {offsetof(S, Timestamp), sizeof(S::Timestamp), "timestamp", "timestamp", PartUse::Bmc},
+      {offsetof(S, GeneratorId), sizeof(S::GeneratorId), "generator_id", "generator ID", PartUse::Frame},
+      {offsetof(S, EvmRev), sizeof(S::EvmRev), "evm_revision", "EvM revision", PartUse::Frame},
+      {offsetof(S, SensorType), sizeof(S::SensorType), "sensor_type", "sensor type", PartUse::Key},
+      {offsetof(S, SensorNumber), sizeof(S::SensorNumber), "sensor_number", "sensor number", PartUse::Frame},
+      {offsetof(S, EventDirType), sizeof(S::EventDirType), "event_dir_type", "event dir/type", PartUse::Frame},
+      {offsetof(S, EventData1), sizeof(S::EventData1), "event_data_1", "event data 1", PartUse::Event},
+      {offsetof(S, EventData2), sizeof(S::EventData2), "event_data_2", "event data 2", PartUse::Event},
+      {offsetof(S, EventData3), sizeof(S::EventData3), "event_data_3", "event data 3", PartUse::Event},
+  };
+  return parts;
+}
+
+const std::vector<RecordPart> &DescriptorParts() {
+  using D = SmbiosEventDescriptor;
+  static const std::vector<RecordPart> parts = {
+      {offsetof(D, EventType), sizeof(D::EventType), "event_type", "event type", PartUse::Key},
+      {offsetof(D, EventCode), sizeof(D::EventCode), "event_code", "event code", PartUse::Event},
+      {offsetof(D, EventDetail), sizeof(D::EventDetail), "event_detail", "event detail", PartUse::Event},
+      {offsetof(D, EventExtra), sizeof(D::EventExtra), "event_extra", "event extra", PartUse::Event},
+  };
+  return parts;
+}
+
+const size_t SelEventData2 = offsetof(SelRecord, EventData2);
+const size_t SelEventData3 = offsetof(SelRecord, EventData3);
+const size_t DescriptorEventDetail = offsetof(SmbiosEventDescriptor, EventDetail);
+
 std::vector<F17M3SelRow> F17M3SelRows() {
   std::vector<F17M3SelRow> rows;
   for (const VariantF17M3::McaSelRow &row : VariantF17M3::SelRows) {
@@ -162,7 +196,6 @@ std::vector<DefaultEntryKind> DefaultEntryKinds() {
       kind.reads.infoDetailBits = kind.reads.infoDetailBits || descriptor.Encoding.ExtraFromInfo;
       kind.reads.locationByte = descriptor.Encoding.DetailIsLocation;
     }
-    kind.reads.syndromeType = kind.reads.eccClass;
     kinds.push_back(kind);
   }
   return kinds;

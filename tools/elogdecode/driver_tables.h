@@ -1,17 +1,44 @@
-// The driver's own tables, as the decoder reads them: the VariantF17M3
-// bank-kind rows of both builders, the memory-controller kinds by ext, the
-// channel and instance tables, and the VariantDefault entry kinds. Only
+// The driver's own tables, as the decoder reads them: the layout of its two
+// records, the VariantF17M3 bank-kind rows of both builders, the
+// memory-controller kinds by ext, the channel and instance tables, and the
+// VariantDefault entry kinds. Only
 // driver_tables.cpp looks inside translate/; everything else sees these
 // plain views, so that a change in how the driver keeps its tables touches
 // that one file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace elogdecode::driver_tables {
+
+// What a field of a record is to the decoder.
+enum class PartUse {
+  Bmc,    // set by the BMC (a SEL record's ID and timestamp): shown, not judged
+  Frame,  // written alike in every record of its kind
+  Key,    // the field that picks the forms that can have written the record
+  Event,  // written from the report
+};
+
+// A field of the SEL record or of the descriptor, in the record's order.
+struct RecordPart {
+  size_t offset = 0;
+  size_t width = 0;            // bytes, little-endian
+  const char *key = nullptr;   // "record_id", as the JSON output names it
+  const char *name = nullptr;  // "record ID", as the text names it
+  PartUse use = PartUse::Event;
+};
+
+const std::vector<RecordPart> &SelParts();
+const std::vector<RecordPart> &DescriptorParts();
+
+// The bytes the forms fill from report fields.
+extern const size_t SelEventData2;
+extern const size_t SelEventData3;
+extern const size_t DescriptorEventDetail;
 
 enum class BitTest { Any, Set, Clear };
 enum class ExtTest { Any, Is, IsNot };

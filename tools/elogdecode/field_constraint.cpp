@@ -1,7 +1,6 @@
 #include "tools/elogdecode/field_constraint.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "tools/elogdecode/text_words.h"
 
@@ -47,14 +46,6 @@ Constraint Constraint::Values(const std::vector<uint64_t> &values, uint64_t mask
   return c;
 }
 
-bool Constraint::Allows(uint64_t value) const {
-  const uint64_t bits = value & mask;
-  for (const auto &[low, high] : ranges) {
-    if (bits >= low && bits <= high) return true;
-  }
-  return false;
-}
-
 bool Constraint::AllowsName(const std::string &name) const {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -67,15 +58,7 @@ void Constraint::Add(const Constraint &other) {
   Normalise(ranges);
 }
 
-std::string NumberText(uint64_t value, bool hex) {
-  char buf[24];
-  if (hex) {
-    std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(value));
-  } else {
-    std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(value));
-  }
-  return buf;
-}
+std::string NumberText(uint64_t value, bool hex) { return hex ? HexText(value) : std::to_string(value); }
 
 std::string ConstraintText(const Constraint &constraint, bool hex) {
   if (constraint.IsNamed()) return JoinWords(constraint.names, " or ");

@@ -21,7 +21,6 @@ struct Constraint {
   static Constraint Values(const std::vector<uint64_t> &values, uint64_t mask = ~uint64_t{0});
 
   bool IsNamed() const { return !names.empty(); }
-  bool Allows(uint64_t value) const;
   bool AllowsName(const std::string &name) const;
   // This or other (both named, or both over the same mask).
   void Add(const Constraint &other);

@@ -71,6 +71,8 @@ class FormMemo {
   std::optional<uint8_t> WideByte(size_t state, size_t wide, uint64_t value);
   // Every value the form writes in a byte over its states.
   const std::set<uint8_t> &Written(size_t byte) const;
+  // The length of the records it writes; 0 when it writes none in its variant.
+  size_t Length() const { return written_.size(); }
 
  private:
   const RecordForm *form_;

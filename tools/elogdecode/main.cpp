@@ -1,16 +1,14 @@
 // elogdecode: says which error report produced a SEL record or an SMBIOS
 // event descriptor, by reading the driver's tables backwards and confirming
 // every answer with the real driver on the simulated platform.
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <unistd.h>
+
 #include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
+#include "tools/cli/checked_output.h"
+#include "tools/cli/input_file.h"
 #include "tools/elogdecode/decoded_output.h"
 #include "tools/elogdecode/decoder_options.h"
 #include "tools/elogdecode/record_catalog.h"
@@ -28,36 +26,14 @@ int Fail(const std::string &message) {
   return ExitBadCommandLine;
 }
 
-// The whole input; false with the reason when it cannot be read.
-bool ReadInput(const std::optional<std::string> &file, std::string &data, std::string &error) {
-  if (!file || *file == "-") {
-    data.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) error = "reading standard input failed";
-    return error.empty();
-  }
-  struct stat st{};
-  if (stat(file->c_str(), &st) != 0) {
-    error = "cannot read " + *file + ": " + std::strerror(errno);
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    error = "cannot read " + *file + ": " + std::strerror(EISDIR);
-    return false;
-  }
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + *file + ": " + std::strerror(errno);
-    return false;
-  }
-  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) error = "reading " + *file + " failed";
-  return error.empty();
-}
+int WriteError(const toolcli::CheckedOutput &out) { return Fail("write error: " + out.Reason()); }
 
 }  // namespace
 
 int main(int argc, char **argv) {
   using namespace elogdecode;
+  // Before any file is opened, so that none can take a closed output's number.
+  toolcli::CheckedOutput out(STDOUT_FILENO);
   const ParsedDecoderCommandLine parsed = ParseDecoderCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
     std::cerr << "elogdecode: " << parsed.error << "\n" << DecoderUsage() << "\nTry 'elogdecode --help'.\n";
@@ -65,53 +41,62 @@ int main(int argc, char **argv) {
   }
   const DecoderOptions &options = parsed.options;
   if (options.help) {
-    std::cout << DecoderHelpText();
-    return ExitAllRead;
+    out.Write(DecoderHelpText());
+    return out.Close() ? ExitAllRead : WriteError(out);
   }
+  if (out.Failed()) return WriteError(out);
   std::vector<Variant> variants = {Variant::Default, Variant::F17M3};
   if (options.variant) variants = {*options.variant};
+  const bool json = options.format == elogsim::OutputFormat::Json;
 
   if (options.catalog) {
     std::string catalog;
-    const std::string error = RecordCatalog(variants, options.format == elogsim::OutputFormat::Json, catalog);
+    const std::string error = RecordCatalog(variants, json, catalog);
     if (!error.empty()) return Fail(error);
-    std::cout << catalog;
-    return ExitAllRead;
+    out.Write(catalog);
+    return out.Close() ? ExitAllRead : WriteError(out);
   }
 
-  std::string data;
-  std::string error;
-  if (!ReadInput(options.file, data, error)) return Fail(error);
-  const std::vector<InputRecord> records = options.raw ? ReadRawSel(data) : ReadHexRecords(data, options.smbios);
+  const toolcli::InputFile input = toolcli::OpenInput(options.file);
+  if (input.fd < 0) return Fail(input.error);
+  RecordReader reader(input.fd, options.raw, options.smbios);
   const RecordKind kind = options.smbios ? RecordKind::Descriptor : RecordKind::Sel;
 
-  // Every record in one variant, then the next: the driver is loaded once per variant.
-  std::vector<std::vector<Verdict>> verdicts(records.size());
-  for (Variant variant : variants) {
-    RecordExplainer explainer;
-    const std::string started = explainer.Start(variant);
-    if (!started.empty()) return Fail(started);
-    for (size_t i = 0; i < records.size(); ++i) {
-      if (records[i].error.empty()) verdicts[i].push_back(explainer.Explain(kind, records[i].bytes));
-    }
-  }
-
   int status = ExitAllRead;
-  const bool json = options.format == elogsim::OutputFormat::Json;
-  for (size_t i = 0; i < records.size(); ++i) {
-    const InputRecord &r = records[i];
-    if (!r.error.empty()) {
-      status = ExitBadRecord;
-      std::cerr << "elogdecode: " << RecordPlace(r) << ": " << r.error << "\n";
-      std::cout << (json ? JsonErrorLine(r) + "\n" : TextErrorBlock(r));
-      continue;
+  for (RecordReader::Result next = RecordReader::Result::Record; next == RecordReader::Result::Record;) {
+    std::vector<InputRecord> records;
+    while (records.size() < RecordsDecodedTogether) {
+      InputRecord record;
+      next = reader.Next(record);
+      if (next != RecordReader::Result::Record) break;
+      records.push_back(std::move(record));
     }
-    std::cout << (json ? JsonRecordLine(r, kind, verdicts[i]) + "\n" : TextRecordBlock(r, kind, verdicts[i]));
+
+    // Every record in one variant, then the next: the driver is loaded once
+    // per variant.
+    std::vector<std::vector<Verdict>> verdicts(records.size());
+    for (Variant variant : variants) {
+      RecordExplainer explainer;
+      const std::string started = explainer.Start(variant);
+      if (!started.empty()) return Fail(started);
+      for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].error.empty()) verdicts[i].push_back(explainer.Explain(kind, records[i].bytes));
+      }
+    }
+
+    for (size_t i = 0; i < records.size(); ++i) {
+      const InputRecord &r = records[i];
+      if (!r.error.empty()) {
+        status = ExitBadRecord;
+        std::cerr << "elogdecode: " << RecordPlace(r) << ": " << r.error << "\n";
+        out.Write(json ? JsonErrorLine(r) + "\n" : TextErrorBlock(r));
+      } else {
+        out.Write(json ? JsonRecordLine(r, kind, verdicts[i]) + "\n" : TextRecordBlock(r, kind, verdicts[i]));
+      }
+      if (out.Failed()) return WriteError(out);
+    }
+    // The records read before a failed read are decoded all the same.
+    if (next == RecordReader::Result::Error) return Fail(input.ReadFailure(reader.ReadErrno(), reader.Place()));
   }
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "elogdecode: writing the output failed\n";
-    return ExitBadCommandLine;
-  }
-  return status;
+  return out.Close() ? status : WriteError(out);
 }

@@ -15,16 +15,23 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The bytes of each record that the table shows; the others are the frame.
-constexpr size_t SelShownBytes[] = {10, 13, 14, 15};
-constexpr size_t SelFrameShown[] = {2, 7, 8, 9, 11, 12};
-constexpr size_t SelGeneratorLow = 7;
-constexpr size_t SelGeneratorHigh = 8;
-constexpr size_t DescriptorBytes[] = {0, 1, 2, 3};
+using driver_tables::PartUse;
+using driver_tables::RecordPart;
 
-const char *VariantTitle(Variant v) {
-  return v == Variant::F17M3 ? "Variant f17m3 (family 17h, extended model 3, package type 4)"
-                             : "Variant default (every other processor)";
+// The bytes of each record that the table shows: its key and event fields;
+// the frame and the BMC's fields are said once above the table.
+std::vector<size_t> ShownBytes(RecordKind record) {
+  std::vector<size_t> shown;
+  for (const RecordPart &part : PartsOf(record)) {
+    if (part.use != PartUse::Key && part.use != PartUse::Event) continue;
+    for (size_t i = part.offset; i < part.offset + part.width; ++i) shown.push_back(i);
+  }
+  return shown;
+}
+
+std::string VariantTitle(Variant v) {
+  return "Variant " + std::string(elogsim::VariantName(v)) +
+         (v == Variant::F17M3 ? " (family 17h, extended model 3, package type 4)" : " (every other processor)");
 }
 
 std::string CubeText(const RecordForm &form, const Cube &cube) {
@@ -136,34 +143,31 @@ class FormCells {
   std::vector<Report> reports_;
 };
 
-std::string FrameSentence(const std::vector<FormProfile> &profiles) {
-  std::vector<std::string> parts;
-  for (size_t byte : SelFrameShown) {
-    if (byte == SelGeneratorHigh) continue;
-    std::set<uint8_t> values;
-    for (const FormProfile &p : profiles) {
-      if (p.form->record == RecordKind::Sel && !p.bytes.empty()) values.insert(p.bytes[byte].begin(), p.bytes[byte].end());
+// The value of each frame field, as every form writes it, and the BMC's fields.
+std::string FrameSentence(const RecordExplainer &explainer) {
+  const RecordPart &last = PartsOf(RecordKind::Sel).back();
+  const size_t length = last.offset + last.width;  // of a SEL record
+  std::vector<std::string> frame;
+  std::vector<std::string> bmc;
+  for (const RecordPart &part : PartsOf(RecordKind::Sel)) {
+    if (part.use == PartUse::Bmc) bmc.push_back(PlaceText(part));
+    if (part.use != PartUse::Frame) continue;
+    // Every value the part takes: each byte's values, the last byte highest.
+    std::vector<uint64_t> values = {0};
+    for (size_t i = part.offset + part.width; i-- > part.offset;) {
+      std::vector<uint64_t> longer;
+      for (uint64_t high : values) {
+        for (uint8_t v : explainer.WrittenByAny(RecordKind::Sel, length, i)) longer.push_back(high << 8 | v);
+      }
+      values = longer;
     }
     std::vector<std::string> hex;
-    for (uint8_t v : values) hex.push_back(Hex2(v));
-    if (byte == SelGeneratorLow) {
-      // Bytes 7-8 are one little-endian field.
-      std::set<uint8_t> high;
-      for (const FormProfile &p : profiles) {
-        if (p.form->record == RecordKind::Sel && !p.bytes.empty()) high.insert(p.bytes[byte + 1].begin(), p.bytes[byte + 1].end());
-      }
-      hex.clear();
-      for (uint8_t h : high) {
-        for (uint8_t v : values) hex.push_back("0x" + Hex2(h).substr(2) + Hex2(v).substr(2));
-      }
-      parts.push_back("bytes 7-8 (generator ID) " + JoinWords(hex));
-      continue;
-    }
-    parts.push_back("byte " + std::to_string(byte) + " (" + ByteName(RecordKind::Sel, byte) + ") " + JoinWords(hex));
+    for (uint64_t v : values) hex.push_back(HexText(v, static_cast<int>(2 * part.width)));
+    frame.push_back(PlaceText(part) + " " + JoinWords(hex));
   }
-  return "Every SEL record: " + JoinWords(parts, ", ") +
-         "; bytes 0-1 (record ID) are not written by the builders and keep the shared buffer's bytes, "
-         "bytes 3-6 (timestamp) are 0 as sent.";
+  return "Every SEL record: " + JoinWords(frame, ", ") + "; " + JoinWords(bmc, " and ") +
+         " are the BMC's: the builders do not write the record ID, which keeps the shared buffer's bytes, and "
+         "send the timestamp as 0.";
 }
 
 std::string Row(const std::vector<std::string> &cells) {
@@ -187,14 +191,13 @@ std::string RecordCatalog(const std::vector<Variant> &variants, bool json, std::
     RecordExplainer explainer;
     const std::string started = explainer.Start(variant);
     if (!started.empty()) return started;
-    if (!json) out += "\n## " + std::string(VariantTitle(variant)) + "\n";
+    if (!json) out += "\n## " + VariantTitle(variant) + "\n";
     std::map<ReportKind, std::vector<std::string>> missing;
     for (RecordKind record : {RecordKind::Sel, RecordKind::Descriptor}) {
       const bool sel = record == RecordKind::Sel;
-      std::vector<size_t> shown = sel ? std::vector<size_t>(std::begin(SelShownBytes), std::end(SelShownBytes))
-                                      : std::vector<size_t>(std::begin(DescriptorBytes), std::end(DescriptorBytes));
+      const std::vector<size_t> shown = ShownBytes(record);
       if (!json) {
-        out += sel ? "\n### SEL records (log type 1)\n\n" + FrameSentence(explainer.Profiles()) + "\n\n"
+        out += sel ? "\n### SEL records (log type 1)\n\n" + FrameSentence(explainer) + "\n\n"
                    : "\n### SMBIOS event descriptors (log type 0)\n\n"
                      "LogMcaError sends 4 bytes, every other entry 3.\n\n";
         std::vector<std::string> header = {"Report", "Conditions"};
@@ -206,14 +209,14 @@ std::string RecordCatalog(const std::vector<Variant> &variants, bool json, std::
         if (form.record != record) continue;
         const FormCells cells(form, explainer.Encoder());
         if (!cells.Available()) {
-          missing[form.entry].push_back(sel ? "no SEL record" : "no descriptor");
+          missing[form.entry].push_back(std::string("no ") + RecordName(record));
           continue;
         }
         const std::string report = std::string(EntryName(form.entry)) + ": " + form.title;
         if (json) {
           Json o;
-          o["variant"] = variant == Variant::F17M3 ? "f17m3" : "default";
-          o["record"] = sel ? "sel" : "descriptor";
+          o["variant"] = std::string(elogsim::VariantName(variant));
+          o["record"] = RecordWord(record);
           o["form"] = form.id;
           o["report"] = report;
           o["conditions"] = Conditions(form);

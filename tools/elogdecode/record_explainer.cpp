@@ -1,7 +1,5 @@
 #include "tools/elogdecode/record_explainer.h"
 
-#include <cstdio>
-
 #include "tools/elogdecode/record_forms.h"
 #include "tools/elogdecode/text_words.h"
 #include "tools/elogsim/record_decoder.h"
@@ -10,17 +8,14 @@ namespace elogdecode {
 
 namespace {
 
-constexpr size_t SelSensorType = 10;
-constexpr size_t DescriptorEventType = 0;
-// The SEL bytes every form writes alike (the frame), besides the sensor type.
-constexpr size_t SelFrameBytes[] = {2, 7, 8, 9, 11, 12};
-constexpr size_t SelGeneratorLow = 7;
-constexpr size_t SelGeneratorHigh = 8;
+using driver_tables::PartUse;
+using driver_tables::RecordPart;
 
-std::string Hex4(unsigned value) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "0x%04x", value & 0xFFFF);
-  return buf;
+const RecordPart &KeyPart(RecordKind record) {
+  for (const RecordPart &part : PartsOf(record)) {
+    if (part.use == PartUse::Key) return part;
+  }
+  return PartsOf(record).front();
 }
 
 std::string ValuesText(const std::set<uint8_t> &values) {
@@ -29,73 +24,58 @@ std::string ValuesText(const std::set<uint8_t> &values) {
   return JoinWords(parts, " and ");
 }
 
-const char *RecordName(RecordKind record) { return record == RecordKind::Sel ? "SEL record" : "descriptor"; }
-
 }  // namespace
 
 std::string RecordExplainer::Start(Variant variant) {
   const std::string started = encoder_.Start(variant);
   if (!started.empty()) return started;
   memos_.clear();
-  profiles_.clear();
-  for (const RecordForm &form : FormsOf(variant)) {
-    memos_.emplace_back(form, encoder_);
-    FormProfile profile{&form, {}};
-    for (size_t s = 0; s < memos_.back().States().size(); ++s) {
-      const std::optional<Bytes> &encoded = memos_.back().Encoded(s);
-      if (!encoded) continue;
-      if (profile.bytes.size() < encoded->size()) profile.bytes.resize(encoded->size());
-      for (size_t i = 0; i < encoded->size(); ++i) profile.bytes[i].insert((*encoded)[i]);
-    }
-    profiles_.push_back(profile);
-  }
+  for (const RecordForm &form : FormsOf(variant)) memos_.emplace_back(form, encoder_);
   return {};
 }
 
-// A byte that every record of the kind has alike, and the record has not.
+std::set<uint8_t> RecordExplainer::WrittenByAny(RecordKind record, size_t length, size_t byte) const {
+  std::set<uint8_t> values;
+  for (const FormMemo &memo : memos_) {
+    if (memo.Form().record != record || memo.Length() != length) continue;
+    values.insert(memo.Written(byte).begin(), memo.Written(byte).end());
+  }
+  return values;
+}
+
+// A field that every record of the kind has alike, and the record has not;
+// then the key field, which only some values take.
 std::string RecordExplainer::FrameReason(RecordKind record, const Bytes &bytes) const {
-  const auto shared = [&](size_t index) {
-    std::set<uint8_t> values;
-    for (const FormProfile &p : profiles_) {
-      if (p.form->record != record || p.bytes.size() != bytes.size()) continue;
-      values.insert(p.bytes[index].begin(), p.bytes[index].end());
+  std::vector<std::string> reasons;
+  for (const RecordPart &part : PartsOf(record)) {
+    if (part.use != PartUse::Frame) continue;
+    Bytes frame = bytes;
+    bool alike = true;
+    for (size_t i = part.offset; i < part.offset + part.width && alike; ++i) {
+      const std::set<uint8_t> values = WrittenByAny(record, bytes.size(), i);
+      alike = values.size() == 1;
+      if (alike) frame[i] = *values.begin();
     }
-    return values;
-  };
-  std::string reason;
-  const auto add = [&](const std::string &part) { reason += (reason.empty() ? "" : "; ") + part; };
+    const uint64_t wanted = PartValue(part, frame);
+    const uint64_t got = PartValue(part, bytes);
+    if (!alike || got == wanted) continue;
+    const int digits = static_cast<int>(2 * part.width);
+    reasons.push_back(std::string(part.name) + " " + HexText(got, digits) + ": every " + RecordName(record) +
+                      " of this driver has " + HexText(wanted, digits));
+  }
+  if (!reasons.empty()) return JoinWords(reasons, "; ");
+  const RecordPart &key = KeyPart(record);
+  const uint8_t value = bytes[key.offset];
+  const std::set<uint8_t> keys = WrittenByAny(record, bytes.size(), key.offset);
   if (record == RecordKind::Sel) {
-    for (size_t index : SelFrameBytes) {
-      const std::set<uint8_t> values = shared(index);
-      if (values.size() != 1 || values.count(bytes[index])) continue;
-      if (index == SelGeneratorHigh && !reason.empty() && reason.find("generator") != std::string::npos) continue;
-      if (index == SelGeneratorLow || index == SelGeneratorHigh) {
-        // The generator ID is one 16-bit field.
-        const unsigned wanted = *shared(SelGeneratorLow).begin() | (*shared(SelGeneratorHigh).begin() << 8);
-        const unsigned got = bytes[SelGeneratorLow] | (bytes[SelGeneratorHigh] << 8);
-        add("generator ID " + Hex4(got) + ": every SEL record of this driver has " + Hex4(wanted) +
-            " (system software ID " + Hex2(wanted >> 1) + ")");
-        continue;
-      }
-      add(ByteName(record, index) + " " + Hex2(bytes[index]) + ": every SEL record of this driver has " +
-          Hex2(*values.begin()));
-    }
-    if (!reason.empty()) return reason;
-    const std::set<uint8_t> sensors = shared(SelSensorType);
-    if (!sensors.count(bytes[SelSensorType])) {
-      return "sensor type " + Hex2(bytes[SelSensorType]) + " (" + elogsim::SelSensorTypeName(bytes[SelSensorType]) +
-             "): this driver writes sensor types " + ValuesText(sensors) + " only";
-    }
-    return {};
+    if (keys.count(value)) return {};
+    return std::string(key.name) + " " + Hex2(value) + " (" + elogsim::SelSensorTypeName(value) +
+           "): this driver writes " + key.name + "s " + ValuesText(keys) + " only";
   }
-  const std::set<uint8_t> types = shared(DescriptorEventType);
-  if (types.empty()) return "this driver writes no " + std::to_string(bytes.size()) + "-byte descriptor";
-  if (!types.count(bytes[DescriptorEventType])) {
-    return "event type " + Hex2(bytes[DescriptorEventType]) + " (" +
-           elogsim::SmbiosEventTypeName(bytes[DescriptorEventType]) + "): this driver's " +
-           std::to_string(bytes.size()) + "-byte descriptors have event types " + ValuesText(types) + " only";
-  }
-  return {};
+  if (keys.empty()) return "this driver writes no " + std::to_string(bytes.size()) + "-byte descriptor";
+  if (keys.count(value)) return {};
+  return std::string(key.name) + " " + Hex2(value) + " (" + elogsim::SmbiosEventTypeName(value) + "): this driver's " +
+         std::to_string(bytes.size()) + "-byte descriptors have " + key.name + "s " + ValuesText(keys) + " only";
 }
 
 Verdict RecordExplainer::Explain(RecordKind record, const Bytes &bytes) {
@@ -103,15 +83,14 @@ Verdict RecordExplainer::Explain(RecordKind record, const Bytes &bytes) {
   verdict.variant = variant();
   verdict.reason = FrameReason(record, bytes);
   if (!verdict.reason.empty()) return verdict;
-  const size_t keyByte = record == RecordKind::Sel ? SelSensorType : DescriptorEventType;
-  for (size_t f = 0; f < profiles_.size(); ++f) {
-    const FormProfile &p = profiles_[f];
-    if (p.form->record != record || p.bytes.size() != bytes.size() || !p.bytes[keyByte].count(bytes[keyByte])) {
+  const size_t keyByte = KeyPart(record).offset;
+  for (FormMemo &memo : memos_) {
+    if (memo.Form().record != record || memo.Length() != bytes.size() || !memo.Written(keyByte).count(bytes[keyByte])) {
       continue;
     }
-    FormOutcome outcome = SearchForm(memos_[f], bytes);
+    FormOutcome outcome = SearchForm(memo, bytes);
     if (outcome.answers.empty()) {
-      verdict.tried.push_back({p.form, outcome.reason});
+      verdict.tried.push_back({&memo.Form(), outcome.reason});
       continue;
     }
     for (Answer &answer : outcome.answers) verdict.answers.push_back(std::move(answer));

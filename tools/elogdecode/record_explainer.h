@@ -27,12 +27,6 @@ struct Verdict {
   std::vector<FormTried> tried; // the forms that came close, each with its reason
 };
 
-// What a form writes in each byte over all of its enumerated states.
-struct FormProfile {
-  const RecordForm *form = nullptr;
-  std::vector<std::set<uint8_t>> bytes;  // empty: the form writes no record in its variant
-};
-
 class RecordExplainer {
  public:
   RecordExplainer() = default;
@@ -40,14 +34,16 @@ class RecordExplainer {
   RecordExplainer(const RecordExplainer &) = delete;
   RecordExplainer &operator=(const RecordExplainer &) = delete;
 
-  // Loads the driver for the variant and profiles its forms. An empty
-  // string on success.
+  // Loads the driver for the variant and re-encodes the states of its
+  // forms. An empty string on success.
   std::string Start(Variant variant);
   Variant variant() const { return encoder_.variant(); }
 
   Verdict Explain(RecordKind record, const Bytes &bytes);
 
-  const std::vector<FormProfile> &Profiles() const { return profiles_; }
+  // Every value the forms of a record kind write in a byte of their records
+  // of that length.
+  std::set<uint8_t> WrittenByAny(RecordKind record, size_t length, size_t byte) const;
   Reencoder &Encoder() { return encoder_; }
 
  private:
@@ -55,7 +51,6 @@ class RecordExplainer {
 
   Reencoder encoder_;
   std::vector<FormMemo> memos_;  // one per form of the variant
-  std::vector<FormProfile> profiles_;
 };
 
 }  // namespace elogdecode

@@ -2,21 +2,30 @@
 
 namespace elogdecode {
 
-namespace {
+const char *RecordWord(RecordKind record) { return record == RecordKind::Sel ? "sel" : "descriptor"; }
+const char *RecordName(RecordKind record) { return record == RecordKind::Sel ? "SEL record" : "descriptor"; }
 
-constexpr const char *SelByteNames[16] = {
-    "record ID", "record ID", "record type", "timestamp", "timestamp", "timestamp", "timestamp", "generator ID",
-    "generator ID", "EvM revision", "sensor type", "sensor number", "event dir/type", "event data 1",
-    "event data 2", "event data 3",
-};
-
-constexpr const char *DescriptorByteNames[4] = {"event type", "event code", "event detail", "event extra"};
-
-}  // namespace
+const std::vector<driver_tables::RecordPart> &PartsOf(RecordKind record) {
+  return record == RecordKind::Sel ? driver_tables::SelParts() : driver_tables::DescriptorParts();
+}
 
 std::string ByteName(RecordKind record, size_t index) {
-  if (record == RecordKind::Sel) return index < 16 ? SelByteNames[index] : "?";
-  return index < 4 ? DescriptorByteNames[index] : "?";
+  for (const driver_tables::RecordPart &part : PartsOf(record)) {
+    if (index >= part.offset && index < part.offset + part.width) return part.name;
+  }
+  return "?";
+}
+
+uint64_t PartValue(const driver_tables::RecordPart &part, const std::vector<uint8_t> &bytes) {
+  uint64_t value = 0;
+  for (size_t i = part.width; i-- > 0;) value = value << 8 | bytes[part.offset + i];
+  return value;
+}
+
+std::string PlaceText(const driver_tables::RecordPart &part) {
+  const std::string first = std::to_string(part.offset);
+  if (part.width == 1) return "byte " + first + " (" + part.name + ")";
+  return "bytes " + first + "-" + std::to_string(part.offset + part.width - 1) + " (" + part.name + ")";
 }
 
 }  // namespace elogdecode

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/elogdecode/driver_tables.h"
 #include "tools/elogdecode/field_constraint.h"
 #include "tools/elogdecode/report_fields.h"
 
@@ -78,7 +79,18 @@ struct RecordForm {
   std::vector<std::string> notes;
 };
 
-// The name of each SEL or descriptor byte, as messages and the catalogue use it.
+// "sel" or "descriptor", as form ids and the JSON output name the record;
+// "SEL record" or "descriptor", as the text does.
+const char *RecordWord(RecordKind record);
+const char *RecordName(RecordKind record);
+
+// The fields of the record, in order (driver_tables.h).
+const std::vector<driver_tables::RecordPart> &PartsOf(RecordKind record);
+// The name of the field a byte belongs to, as messages and the catalogue use it.
 std::string ByteName(RecordKind record, size_t index);
+// The field's value in a record long enough to hold it.
+uint64_t PartValue(const driver_tables::RecordPart &part, const std::vector<uint8_t> &bytes);
+// "byte 2 (record type)", "bytes 7-8 (generator ID)".
+std::string PlaceText(const driver_tables::RecordPart &part);
 
 }  // namespace elogdecode

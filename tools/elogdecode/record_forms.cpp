@@ -6,6 +6,7 @@
 
 #include "tools/elogdecode/bank_kind_names.h"
 #include "tools/elogdecode/driver_tables.h"
+#include "tools/elogdecode/text_words.h"
 
 namespace elogdecode {
 
@@ -13,10 +14,9 @@ namespace {
 
 namespace tables = driver_tables;
 
-// SEL and descriptor bytes the forms fill from a field.
-constexpr size_t SelEventData2 = 14;
-constexpr size_t SelEventData3 = 15;
-constexpr size_t DescriptorDetail = 2;
+using tables::DescriptorEventDetail;
+using tables::SelEventData2;
+using tables::SelEventData3;
 constexpr unsigned LocationShift = 4;  // (Socket << 4 | Die)
 constexpr uint64_t ExtMax = 0x3F;
 constexpr uint64_t Oem60ReportedFlag = 0x4;
@@ -75,8 +75,7 @@ EnumField UmcInstance() {
   EnumField e{Mca("instance"), ~uint64_t{0}, {}, true};
   const std::vector<tables::InstanceEntry> entries = tables::UmcInstances();
   for (const tables::InstanceEntry &entry : entries) {
-    char label[48];
-    std::snprintf(label, sizeof label, "%u (InstanceId 0x%08x)", entry.index, entry.instanceId);
+    const std::string label = std::to_string(entry.index) + " (InstanceId " + HexText(entry.instanceId, 8) + ")";
     e.values.push_back({label, Constraint::Value(entry.index), {entry.instanceId}});
   }
   // The end marker itself never matches an entry.
@@ -90,9 +89,7 @@ EnumField AddressBit() {
   EnumField e{Mca("addr_lowest_bit"), ~uint64_t{0}, {}, true};
   e.values.push_back({"none set", Constraint::Value(0xFF), {0}});
   for (unsigned bit = 0; bit < 4; ++bit) {
-    char label[16];
-    std::snprintf(label, sizeof label, "bit %u", 32 + bit);
-    e.values.push_back({label, Constraint::Value(bit), {uint64_t{1} << (32 + bit)}});
+    e.values.push_back({"bit " + std::to_string(32 + bit), Constraint::Value(bit), {uint64_t{1} << (32 + bit)}});
   }
   return e;
 }
@@ -176,13 +173,11 @@ void Finish(RecordForm &form) {
                    [&](const EnumField &a, const EnumField &b) { return rank(a) < rank(b); });
 }
 
-const char *RecordWord(RecordKind record) { return record == RecordKind::Sel ? "sel" : "descriptor"; }
-const char *VariantWord(Variant variant) { return variant == Variant::F17M3 ? "f17m3" : "default"; }
 
 RecordForm NewForm(Variant variant, RecordKind record, ReportKind entry, const std::string &slug,
                    const std::string &title) {
   RecordForm form;
-  form.id = std::string(VariantWord(variant)) + " " + RecordWord(record) + " " + slug;
+  form.id = std::string(elogsim::VariantName(variant)) + " " + RecordWord(record) + " " + slug;
   form.title = title;
   form.variant = variant;
   form.record = record;
@@ -261,7 +256,7 @@ void AddF17M3McaForms(std::vector<RecordForm> &forms) {
     RecordForm form = NewForm(v, RecordKind::Descriptor, ReportKind::Mca, slug, title);
     AddMatch(form, row.match);
     AddBankReads(form, row.reads);
-    if (row.reads.locationByte) form.packed.push_back(Location(DescriptorDetail));
+    if (row.reads.locationByte) form.packed.push_back(Location(DescriptorEventDetail));
     Finish(form);
     forms.push_back(form);
   }
@@ -287,7 +282,7 @@ void AddDefaultMcaForms(std::vector<RecordForm> &forms) {
         form.enums.push_back(Numbers(Mca("die"), dies, false));
         if (record == RecordKind::Sel) form.wide.push_back({Mca("socket"), SelEventData3, 0, 8, nullptr});
       } else {
-        form.packed.push_back(Location(record == RecordKind::Sel ? SelEventData2 : DescriptorDetail));
+        form.packed.push_back(Location(record == RecordKind::Sel ? SelEventData2 : DescriptorEventDetail));
       }
       form.notes.push_back("the first of the record's 23 entries that the driver encodes; an entry whose "
                            "McaStatus is 0 holds no error");
@@ -323,7 +318,7 @@ void AddOtherForms(std::vector<RecordForm> &forms, Variant v) {
 
     RecordForm oem50 = NewForm(v, record, ReportKind::Oem50, "oem50", "OEM error of LogOem50Error");
     if (!sel) {
-      oem50.wide.push_back({Field(ReportKind::Oem50, "error_word"), DescriptorDetail, Oem50CodeShift, 8, nullptr});
+      oem50.wide.push_back({Field(ReportKind::Oem50, "error_word"), DescriptorEventDetail, Oem50CodeShift, 8, nullptr});
     }
     forms.push_back(oem50);
 

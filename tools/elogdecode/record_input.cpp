@@ -1,6 +1,10 @@
 #include "tools/elogdecode/record_input.h"
 
-#include <algorithm>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "tools/elogsim/number_text.h"
 
 namespace elogdecode {
 
@@ -23,8 +27,7 @@ std::string Digits(const std::string &line, std::string &error) {
     if (HexDigit(c) < 0) {
       const unsigned char u = static_cast<unsigned char>(c);
       if (u < 0x20 || u >= 0x7F) {
-        error = "not hex text (a byte 0x" + std::string(1, "0123456789abcdef"[u >> 4]) +
-                std::string(1, "0123456789abcdef"[u & 0xF]) + " in column " + std::to_string(i + 1) +
+        error = "not hex text (a byte " + elogsim::Hex2(u) + " in column " + std::to_string(i + 1) +
                 "; --raw reads the file ipmitool sel writeraw saves)";
       } else {
         error = "not hex: '" + std::string(1, c) + "' in column " + std::to_string(i + 1);
@@ -39,55 +42,78 @@ std::string Digits(const std::string &line, std::string &error) {
 
 }  // namespace
 
-std::vector<InputRecord> ReadRawSel(const std::string &data) {
-  std::vector<InputRecord> records;
-  for (size_t offset = 0; offset < data.size(); offset += SelRecordBytes) {
-    InputRecord r;
-    r.number = records.size() + 1;
-    r.offset = offset;
-    const size_t length = std::min(SelRecordBytes, data.size() - offset);
-    if (length < SelRecordBytes) {
-      r.error = "only " + std::to_string(length) + " bytes at offset " + std::to_string(offset) +
-                ": a raw SEL file holds 16 bytes per record, the file's length " + std::to_string(data.size()) +
-                " is no multiple of 16";
-    } else {
-      r.bytes.assign(data.begin() + static_cast<std::ptrdiff_t>(offset),
-                     data.begin() + static_cast<std::ptrdiff_t>(offset + SelRecordBytes));
-    }
-    records.push_back(r);
-  }
-  return records;
+RecordReader::RecordReader(int fd, bool raw, bool smbios) : fd_(fd), raw_(raw), smbios_(smbios), lines_(fd) {}
+
+std::string RecordReader::Place() const {
+  if (raw_) return bytesRead_ == 0 ? "" : std::to_string(bytesRead_) + " bytes";
+  return lineNumber_ == 0 ? "" : "line " + std::to_string(lineNumber_);
 }
 
-std::vector<InputRecord> ReadHexRecords(const std::string &text, bool smbios) {
-  std::vector<InputRecord> records;
-  size_t lineNumber = 0;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    start = end == std::string::npos ? text.size() : end + 1;
-    ++lineNumber;
-    InputRecord r;
-    r.line = lineNumber;
-    const std::string digits = Digits(line, r.error);
-    if (r.error.empty() && digits.empty()) continue;
-    r.number = records.size() + 1;
-    if (r.error.empty()) {
-      const size_t count = digits.size() / 2;
-      if (smbios && count != 3 && count != 4) {
-        r.error = std::to_string(count) + " bytes: a descriptor has 3 bytes, or 4 from LogMcaError";
-      } else if (!smbios && count != SelRecordBytes) {
-        r.error = std::to_string(count) + " bytes: a SEL record has 16 (--smbios reads descriptors)";
-      } else {
-        for (size_t i = 0; i < count; ++i) {
-          r.bytes.push_back(static_cast<uint8_t>(HexDigit(digits[2 * i]) * 16 + HexDigit(digits[2 * i + 1])));
-        }
+RecordReader::Result RecordReader::Next(InputRecord &record) {
+  record = InputRecord{};
+  const Result result = raw_ ? NextRaw(record) : NextHex(record);
+  if (result == Result::Record) record.number = ++records_;
+  return result;
+}
+
+RecordReader::Result RecordReader::NextRaw(InputRecord &record) {
+  if (atEnd_) return Result::End;
+  uint8_t bytes[SelRecordBytes];
+  size_t length = 0;
+  while (length < SelRecordBytes) {
+    const ssize_t n = read(fd_, bytes + length, SelRecordBytes - length);
+    if (n > 0) {
+      length += static_cast<size_t>(n);
+      bytesRead_ += static_cast<size_t>(n);
+    } else if (n == 0) {
+      atEnd_ = true;
+      break;
+    } else if (errno != EINTR) {
+      readErrno_ = errno;
+      return Result::Error;
+    }
+  }
+  if (length == 0) return Result::End;
+  record.offset = bytesRead_ - length;
+  if (length < SelRecordBytes) {
+    record.error = "only " + std::to_string(length) + " bytes at offset " + std::to_string(record.offset) +
+                   ": a raw SEL file holds 16 bytes per record, the file's length " + std::to_string(bytesRead_) +
+                   " is no multiple of 16";
+  } else {
+    record.bytes.assign(bytes, bytes + SelRecordBytes);
+  }
+  return Result::Record;
+}
+
+RecordReader::Result RecordReader::NextHex(InputRecord &record) {
+  std::string line;
+  for (;;) {
+    const toolcli::LineReader::Result next = lines_.Next(line);
+    if (next == toolcli::LineReader::Result::End) return Result::End;
+    if (next == toolcli::LineReader::Result::Error) {
+      readErrno_ = lines_.ReadErrno();
+      return Result::Error;
+    }
+    record.line = ++lineNumber_;
+    if (next == toolcli::LineReader::Result::TooLong) {
+      record.error = "line longer than " + std::to_string(toolcli::MaxLineBytes) + " bytes";
+      return Result::Record;
+    }
+    const std::string digits = Digits(line, record.error);
+    if (record.error.empty() && digits.empty()) continue;
+    if (!record.error.empty()) return Result::Record;
+    const size_t count = digits.size() / 2;
+    if (smbios_ && count != 3 && count != 4) {
+      record.error = std::to_string(count) + " bytes: a descriptor has 3 bytes, or 4 from LogMcaError";
+    } else if (!smbios_ && count != SelRecordBytes) {
+      record.error = std::to_string(count) + " bytes: a SEL record has 16 (--smbios reads descriptors)";
+    } else {
+      for (size_t i = 0; i < count; ++i) {
+        record.bytes.push_back(static_cast<uint8_t>(HexDigit(digits[2 * i]) * 16 + HexDigit(digits[2 * i + 1])));
       }
     }
-    records.push_back(r);
+    return Result::Record;
   }
-  return records;
 }
 
 }  // namespace elogdecode

@@ -1,13 +1,16 @@
 // The records to decode: the raw SEL that `ipmitool sel writeraw FILE`
 // saves (16 bytes per record), or hexadecimal text, one record per line
 // (16 SEL bytes, or with --smbios a descriptor of 3 or 4 bytes), spaces
-// optional, # starting a comment.
+// optional, # starting a comment. Read one record at a time, so that no
+// more than a record, or a line of at most toolcli::MaxLineBytes, is held.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tools/cli/line_reader.h"
 
 namespace elogdecode {
 
@@ -21,8 +24,38 @@ struct InputRecord {
 
 inline constexpr size_t SelRecordBytes = 16;
 
-std::vector<InputRecord> ReadRawSel(const std::string &data);
-// Blank and comment-only lines hold no record; they still count as lines.
-std::vector<InputRecord> ReadHexRecords(const std::string &text, bool smbios);
+// The most records decoded together, each variant's driver loaded once for
+// them: what a long input holds in memory at a time.
+inline constexpr size_t RecordsDecodedTogether = 4096;
+
+class RecordReader {
+ public:
+  enum class Result { Record, End, Error };
+
+  // raw: a raw SEL; else hex text of SEL records, or with smbios of descriptors.
+  RecordReader(int fd, bool raw, bool smbios);
+
+  // The next record, a bad one included. Blank and comment-only lines hold
+  // no record; they still count as lines.
+  Result Next(InputRecord &record);
+  // After an Error: its errno, and how far the input was read ("line 3",
+  // "21 bytes"; empty when nothing was).
+  int ReadErrno() const { return readErrno_; }
+  std::string Place() const;
+
+ private:
+  Result NextRaw(InputRecord &record);
+  Result NextHex(InputRecord &record);
+
+  int fd_;
+  bool raw_;
+  bool smbios_;
+  toolcli::LineReader lines_;
+  size_t records_ = 0;
+  size_t lineNumber_ = 0;
+  size_t bytesRead_ = 0;
+  bool atEnd_ = false;
+  int readErrno_ = 0;
+};
 
 }  // namespace elogdecode

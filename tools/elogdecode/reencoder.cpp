@@ -1,19 +1,16 @@
 #include "tools/elogdecode/reencoder.h"
 
+#include <map>
+#include <utility>
+
 #include "tools/elogsim/record_encoder.h"
 
 namespace elogdecode {
 
-namespace {
-
-constexpr uint32_t DefaultEccNode = 0x480;
-
-}  // namespace
-
 std::string Reencoder::Start(Variant variant) {
   variant_ = variant;
   session_ = std::make_unique<elogsim::DriverSession>();
-  return session_->Start(variant, {DefaultEccNode});
+  return session_->Start(variant, elogsim::Options().eccNodes);
 }
 
 std::optional<Bytes> Reencoder::Encode(const Report &report, RecordKind record) {
@@ -22,11 +19,16 @@ std::optional<Bytes> Reencoder::Encode(const Report &report, RecordKind record) 
 }
 
 const std::vector<size_t> &JudgedBytes(RecordKind record, size_t length) {
-  static const std::vector<size_t> sel = {2, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  static const std::vector<size_t> shortDescriptor = {0, 1, 2};
-  static const std::vector<size_t> longDescriptor = {0, 1, 2, 3};
-  if (record == RecordKind::Sel) return sel;
-  return length == 4 ? longDescriptor : shortDescriptor;
+  // Per record kind and length (a descriptor has 3 or 4 bytes).
+  static std::map<std::pair<RecordKind, size_t>, std::vector<size_t>> judged;
+  std::vector<size_t> &bytes = judged[{record, length}];
+  if (bytes.empty()) {
+    for (const driver_tables::RecordPart &part : PartsOf(record)) {
+      if (part.use == driver_tables::PartUse::Bmc) continue;
+      for (size_t i = part.offset; i < part.offset + part.width && i < length; ++i) bytes.push_back(i);
+    }
+  }
+  return bytes;
 }
 
 bool SameRecord(RecordKind record, const Bytes &a, const Bytes &b) {

@@ -18,8 +18,8 @@ using Bytes = std::vector<uint8_t>;
 
 class Reencoder {
  public:
-  // Loads the driver for a variant; the machine is elogsim's default (one
-  // Data Fabric node, ECC control 0x480). An empty string on success.
+  // Loads the driver for a variant on elogsim's default machine (its
+  // default --ecc-nodes). An empty string on success.
   std::string Start(Variant variant);
   Variant variant() const { return variant_; }
 
@@ -31,8 +31,8 @@ class Reencoder {
   Variant variant_ = Variant::Default;
 };
 
-// The bytes of a record that say what the driver wrote. A SEL record's
-// record ID (0-1) and timestamp (3-6) are the BMC's and are not compared.
+// The bytes of a record that say what the driver wrote: all but the BMC's
+// (a SEL record's ID and timestamp), which are not compared.
 const std::vector<size_t> &JudgedBytes(RecordKind record, size_t length);
 bool SameRecord(RecordKind record, const Bytes &a, const Bytes &b);
 

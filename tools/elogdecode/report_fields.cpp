@@ -3,32 +3,46 @@
 #include <type_traits>
 #include <utility>
 
+#include "mca_error_record.h"
+#include "tools/elogsim/number_text.h"
+
 namespace elogdecode {
 
 namespace {
 
 using elogsim::McaBank;
+using elogsim::MaxOfWidth;
 
 McaBank &Bank(Report &r) { return r.mca.banks.back(); }
 const McaBank &Bank(const Report &r) { return r.mca.banks.back(); }
 
-constexpr uint64_t Mask(unsigned bits) { return bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1; }
-
-uint64_t Bits(uint64_t value, unsigned low, unsigned count) { return (value >> low) & Mask(count); }
-
 void PutBits(uint64_t &value, unsigned low, unsigned count, uint64_t bits) {
-  value = (value & ~(Mask(count) << low)) | ((bits & Mask(count)) << low);
+  value = (value & ~(MaxOfWidth(count) << low)) | ((bits & MaxOfWidth(count)) << low);
 }
 
-// A field held in bits of a bank register.
-template <uint64_t McaBank::*Register, unsigned Low, unsigned Count>
+// Whether the bits [low, low + count) of a register are exactly what the
+// driver's accessor reads: set, it reads all ones; the other bits set, nothing.
+template <typename Value>
+constexpr bool ReadsBits(Value (*read)(uint64_t), unsigned low, unsigned count) {
+  return static_cast<uint64_t>(read(MaxOfWidth(count) << low)) == MaxOfWidth(count) &&
+         static_cast<uint64_t>(read(~(MaxOfWidth(count) << low))) == 0;
+}
+
+// A field held in bits of a bank register: set at its place, read with the
+// driver's accessor (mca_error_record.h), the two checked to agree.
+template <uint64_t McaBank::*Register, unsigned Low, unsigned Count, auto Read>
 struct BankBits {
+  static_assert(ReadsBits(Read, Low, Count));
   static bool Set(Report &r, uint64_t raw) {
     PutBits(Bank(r).*Register, Low, Count, raw);
-    return raw <= Mask(Count);
+    return raw <= MaxOfWidth(Count);
   }
-  static uint64_t Get(const Report &r) { return Bits(Bank(r).*Register, Low, Count); }
+  static uint64_t Get(const Report &r) { return Read(Bank(r).*Register); }
 };
+
+// ErrorInformation bits 1:0 and 4:2.
+constexpr uint32_t InfoLowBits(uint64_t synd) { return McaSyndErrorInformation(synd) & 0x3; }
+constexpr uint32_t InfoDetailBits(uint64_t synd) { return (McaSyndErrorInformation(synd) >> 2) & 0x7; }
 
 // A field of the report itself.
 template <typename Member, Member Report::*Part, auto Field>
@@ -41,12 +55,16 @@ struct RecordField {
   static uint64_t Get(const Report &r) { return (r.*Part).*Field; }
 };
 
+// Where the setters put what the driver's accessors read.
 constexpr unsigned StatusUc = 61;
 constexpr unsigned StatusDeferred = 44;
 constexpr unsigned SyndTypeLow = 24;
 constexpr unsigned SyndLengthLow = 18;
 constexpr unsigned SyndromeLow = 32;
 constexpr uint64_t SyndromeTypeEcc = 2;
+static_assert(ReadsBits(McaStatusUC, StatusUc, 1) && ReadsBits(McaStatusDeferred, StatusDeferred, 1));
+static_assert(ReadsBits(McaSyndSyndromeType, SyndTypeLow, 3) && ReadsBits(McaSyndSyndromeLength, SyndLengthLow, 6) &&
+              ReadsBits(McaSyndSyndrome, SyndromeLow, 32));
 
 bool SetSeverity(Report &r, uint64_t raw) {
   uint64_t &status = Bank(r).status;
@@ -57,7 +75,7 @@ bool SetSeverity(Report &r, uint64_t raw) {
 
 uint64_t GetSeverity(const Report &r) {
   const uint64_t status = Bank(r).status;
-  return Bits(status, StatusUc, 1) * SeverityUncorrectable + Bits(status, StatusDeferred, 1);
+  return (McaStatusUC(status) ? SeverityUncorrectable : 0) + (McaStatusDeferred(status) ? 1 : 0);
 }
 
 // The example syndromes: symbol 0 with one syndrome bit (single-bit) or two
@@ -65,7 +83,7 @@ uint64_t GetSeverity(const Report &r) {
 // length there is no class.
 bool SetEccClass(Report &r, uint64_t raw) {
   uint64_t &synd = Bank(r).synd;
-  if (Bits(synd, SyndTypeLow, 3) != SyndromeTypeEcc) return raw == EccNone;
+  if (McaSyndSyndromeType(synd) != SyndromeTypeEcc) return raw == EccNone;
   PutBits(synd, SyndLengthLow, 6, raw == EccNone ? 0 : 1);
   if (raw != EccNone) PutBits(synd, SyndromeLow, 32, raw == EccSingleBit ? 0x1 : 0x3);
   PutBits(synd, 9, 5, 0);  // symbol 0
@@ -74,8 +92,8 @@ bool SetEccClass(Report &r, uint64_t raw) {
 
 uint64_t GetEccClass(const Report &r) {
   const uint64_t synd = Bank(r).synd;
-  if (Bits(synd, SyndTypeLow, 3) != SyndromeTypeEcc || Bits(synd, SyndLengthLow, 6) == 0) return EccNone;
-  return Bits(synd, SyndromeLow, 32) == 1 ? EccSingleBit : EccMultiBit;
+  if (McaSyndSyndromeType(synd) != SyndromeTypeEcc || McaSyndSyndromeLength(synd) == 0) return EccNone;
+  return McaSyndSyndrome(synd) == 1 ? EccSingleBit : EccMultiBit;
 }
 
 bool SetAddr(Report &r, uint64_t raw) {
@@ -140,9 +158,9 @@ ReportField Plain(std::string_view name, std::string_view label, bool hex, std::
   return {name, label, hex, 8 * sizeof(Value), F::Set, F::Get, std::move(samples)};
 }
 
-template <uint64_t McaBank::*Register, unsigned Low, unsigned Count>
+template <uint64_t McaBank::*Register, unsigned Low, unsigned Count, auto Read>
 ReportField InBank(std::string_view name, std::string_view label, bool hex, std::vector<uint64_t> samples) {
-  using F = BankBits<Register, Low, Count>;
+  using F = BankBits<Register, Low, Count, Read>;
   return {name, label, hex, Count, F::Set, F::Get, std::move(samples)};
 }
 
@@ -156,19 +174,19 @@ const std::vector<KindFields> &AllFields() {
   static const std::vector<KindFields> all = {
       {ReportKind::Mca,
        {
-           InBank<&McaBank::ipid, 32, 12>("hardware_id", "HardwareID", true, {0x96, 0xB0}),
-           InBank<&McaBank::ipid, 48, 16>("mca_type", "McaType", true, {0, 1, 0xFFFF}),
-           InBank<&McaBank::ipid, 0, 32>("instance", "instance", true, {0, 0x00150F00, 0xFFFFFFFF}),
+           InBank<&McaBank::ipid, 32, 12, McaIpidHardwareID>("hardware_id", "HardwareID", true, {0x96, 0xB0}),
+           InBank<&McaBank::ipid, 48, 16, McaIpidMcaType>("mca_type", "McaType", true, {0, 1, 0xFFFF}),
+           InBank<&McaBank::ipid, 0, 32, McaIpidInstanceId>("instance", "instance", true, {0, 0x00150F00, 0xFFFFFFFF}),
            {"bank_number", "bank number", false, 64, SetBankNumber, GetBankNumber, {0, 15, 22, uint64_t{1} << 40}},
-           InBank<&McaBank::status, 63, 1>("val", "Val", false, {0, 1}),
-           InBank<&McaBank::status, 16, 6>("ext", "ext", false, {0, 2, 0x3F}),
-           InBank<&McaBank::status, 53, 1>("syndv", "SyndV", false, {0, 1}),
+           InBank<&McaBank::status, 63, 1, McaStatusVal>("val", "Val", false, {0, 1}),
+           InBank<&McaBank::status, 16, 6, McaStatusErrorCodeExt>("ext", "ext", false, {0, 2, 0x3F}),
+           InBank<&McaBank::status, 53, 1, McaStatusSyndV>("syndv", "SyndV", false, {0, 1}),
            {"severity", "severity", false, 2, SetSeverity, GetSeverity,
             {SeverityCorrected, SeverityDeferred, SeverityUncorrectable, SeverityUncorrectableDeferred}},
-           InBank<&McaBank::synd, 24, 3>("syndrome_type", "syndrome type", false, {0, 2, 7}),
+           InBank<&McaBank::synd, 24, 3, McaSyndSyndromeType>("syndrome_type", "syndrome type", false, {0, 2, 7}),
            {"ecc_class", "ECC class", false, 2, SetEccClass, GetEccClass, {EccNone, EccSingleBit, EccMultiBit}},
-           InBank<&McaBank::synd, 0, 2>("info_bits_1_0", "ErrorInformation bits 1:0", false, {0, 1, 2, 3}),
-           InBank<&McaBank::synd, 2, 3>("info_bits_4_2", "ErrorInformation bits 4:2", false, {0, 7}),
+           InBank<&McaBank::synd, 0, 2, InfoLowBits>("info_bits_1_0", "ErrorInformation bits 1:0", false, {0, 1, 2, 3}),
+           InBank<&McaBank::synd, 2, 3, InfoDetailBits>("info_bits_4_2", "ErrorInformation bits 4:2", false, {0, 7}),
            {"addr_lowest_bit", "lowest set bit of ErrorAddr bits 35:32", false, 64, SetAddr, GetAddr,
             {0, 0x0000000F00000000, ~uint64_t{0}}},
            Plain<Mca, &Report::mca, &Mca::socket>("socket", "socket", false, {0, 0x12, 0xFF}),

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/elogsim/number_text.h"
 #include "tools/elogsim/options.h"
 #include "tools/elogsim/report.h"
 
@@ -36,9 +37,7 @@ const std::vector<const ReportField *> &FieldsOf(ReportKind kind, Variant varian
 const ReportField *FindField(ReportKind kind, std::string_view name);
 
 // The mask of all the bits a field holds.
-inline uint64_t FieldMask(const ReportField &field) {
-  return field.width >= 64 ? ~uint64_t{0} : (uint64_t{1} << field.width) - 1;
-}
+inline uint64_t FieldMask(const ReportField &field) { return elogsim::MaxOfWidth(field.width); }
 
 // Sets the bits under mask of a field, keeping the others.
 bool SetFieldBits(Report &report, const ReportField &field, uint64_t raw, uint64_t mask);

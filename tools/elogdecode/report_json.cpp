@@ -1,18 +1,12 @@
 #include "tools/elogdecode/report_json.h"
 
-#include <cstdio>
+#include "tools/elogsim/number_text.h"
 
 namespace elogdecode {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string HexText(uint64_t value) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(value));
-  return buf;
-}
 
 void PutIfSet(Json &o, const char *name, uint64_t value) {
   if (value != 0) o[name] = value;
@@ -23,7 +17,7 @@ Json BankJson(const elogsim::McaBank &bank) {
   const std::pair<const char *, uint64_t> fields[] = {
       {"number", bank.number}, {"status", bank.status}, {"addr", bank.addr}, {"ipid", bank.ipid}, {"synd", bank.synd}};
   for (const auto &[name, value] : fields) {
-    if (value != 0) b[name] = HexText(value);
+    if (value != 0) b[name] = elogsim::HexText(value);
   }
   return b;
 }
@@ -69,11 +63,11 @@ Json ReportJson(const elogsim::Report &report) {
     case elogsim::ReportKind::Oem40:
       break;
     case elogsim::ReportKind::Oem50:
-      o["error_word"] = HexText(report.oem50.errorWord);
+      o["error_word"] = elogsim::HexText(report.oem50.errorWord);
       break;
     case elogsim::ReportKind::Oem60:
       o["severity"] = report.oem60.severity;
-      o["flags"] = HexText(report.oem60.flags);
+      o["flags"] = elogsim::HexText(report.oem60.flags);
       o["error_id"] = report.oem60.errorId;
       break;
   }

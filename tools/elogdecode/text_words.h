@@ -1,17 +1,15 @@
 // Small pieces of the decoder's wording: bytes in hex, lists in words.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tools/elogsim/number_text.h"
+
 namespace elogdecode {
 
-inline std::string Hex2(unsigned value) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "0x%02x", value & 0xFF);
-  return buf;
-}
+using elogsim::Hex2;
+using elogsim::HexText;
 
 // "a", "a or b", "a, b or c" (last: " or " or " and ").
 inline std::string JoinWords(const std::vector<std::string> &parts, const char *last = " or ") {

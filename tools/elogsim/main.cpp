@@ -1,18 +1,15 @@
 // elogsim: runs the real error-log driver on the simulated platform and shows
 // what its two event loggers receive for each error report.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "tools/elogsim/checked_output.h"
+#include "tools/cli/checked_output.h"
+#include "tools/cli/input_file.h"
+#include "tools/cli/line_reader.h"
 #include "tools/elogsim/driver_session.h"
-#include "tools/elogsim/line_reader.h"
 #include "tools/elogsim/options.h"
 #include "tools/elogsim/output_writer.h"
 #include "tools/elogsim/record_encoder.h"
@@ -29,33 +26,15 @@ int Fail(const std::string &message) {
   return ExitBadCommandLine;
 }
 
-int WriteError(const elogsim::CheckedOutput &out) { return Fail("write error: " + out.Reason()); }
-
-// The input as a descriptor: FILE opened, or standard input; -1 with the
-// reason when it cannot be read. A directory is refused here, before any
-// line, whichever way it is given.
-int OpenInput(const std::optional<std::string> &file, const std::string &name, std::string &reason) {
-  const bool fromFile = file && *file != "-";
-  const int fd = fromFile ? open(file->c_str(), O_RDONLY | O_CLOEXEC) : STDIN_FILENO;
-  struct stat st{};
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    reason = "cannot read " + name + ": " + std::strerror(errno);
-    return -1;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    reason = "cannot read " + name + ": " + std::strerror(EISDIR);
-    if (fromFile) close(fd);
-    return -1;
-  }
-  return fd;
-}
+int WriteError(const toolcli::CheckedOutput &out) { return Fail("write error: " + out.Reason()); }
 
 }  // namespace
 
 int main(int argc, char **argv) {
   using namespace elogsim;
+  using toolcli::LineReader;
   // Before any file is opened, so that none can take a closed output's number.
-  CheckedOutput out(STDOUT_FILENO);
+  toolcli::CheckedOutput out(STDOUT_FILENO);
   const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
     std::cerr << "elogsim: " << parsed.error << "\n"
@@ -71,10 +50,8 @@ int main(int argc, char **argv) {
   }
   if (out.Failed()) return WriteError(out);
 
-  const std::string inputName = options.file && *options.file != "-" ? *options.file : "standard input";
-  std::string reason;
-  const int inputFd = OpenInput(options.file, inputName, reason);
-  if (inputFd < 0) return Fail(reason);
+  const toolcli::InputFile inputFile = toolcli::OpenInput(options.file);
+  if (inputFile.fd < 0) return Fail(inputFile.error);
 
   DriverSession session;
   const std::string started = session.Start(options.variant, options.eccNodes);
@@ -82,21 +59,19 @@ int main(int argc, char **argv) {
 
   const bool json = options.format == OutputFormat::Json;
   int status = ExitAllProcessed;
-  LineReader input(inputFd);
+  LineReader input(inputFile.fd);
   std::string line;
   size_t number = 0;
   for (;;) {
     const LineReader::Result next = input.Next(line);
     if (next == LineReader::Result::End) break;
     if (next == LineReader::Result::Error) {
-      const std::string why = std::strerror(input.ReadErrno());
-      return Fail(number == 0 ? "cannot read " + inputName + ": " + why
-                              : "reading " + inputName + " failed after line " + std::to_string(number) + ": " + why);
+      return Fail(inputFile.ReadFailure(input.ReadErrno(), number == 0 ? "" : "line " + std::to_string(number)));
     }
     ++number;
     std::string error;
     if (next == LineReader::Result::TooLong) {
-      error = "line longer than " + std::to_string(MaxLineBytes) + " bytes";
+      error = "line longer than " + std::to_string(toolcli::MaxLineBytes) + " bytes";
     } else if (IsSkippedLine(line)) {
       continue;
     }

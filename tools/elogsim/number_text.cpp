@@ -1,5 +1,7 @@
 #include "tools/elogsim/number_text.h"
 
+#include <cstdio>
+
 namespace elogsim {
 
 namespace {
@@ -43,6 +45,12 @@ NumberTextResult ParseNumberText(std::string_view text, unsigned bits, uint64_t 
   if (tooLarge) return NumberTextResult::TooLarge;
   value = v;
   return NumberTextResult::Ok;
+}
+
+std::string HexText(uint64_t value, int digits) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "0x%0*llx", digits, static_cast<unsigned long long>(value));
+  return buf;
 }
 
 }  // namespace elogsim

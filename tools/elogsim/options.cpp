@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "tools/cli/command_line.h"
+#include "tools/cli/line_reader.h"
 #include "tools/elogsim/number_text.h"
 
 namespace elogsim {
@@ -24,15 +25,18 @@ constexpr NamedValue FormatNames[] = {
     {"json", static_cast<int>(OutputFormat::Json)},
 };
 
+// The value of a name of the table, or the option's error naming them all.
 template <size_t N>
-bool LookUp(const NamedValue (&table)[N], std::string_view name, int &value) {
+std::string LookUp(const NamedValue (&table)[N], std::string_view option, std::string_view name, int &value) {
+  std::string names;
   for (const NamedValue &row : table) {
     if (row.name == name) {
       value = row.value;
-      return true;
+      return {};
     }
+    names += (names.empty() ? "" : " or ") + std::string(row.name);
   }
-  return false;
+  return std::string(option) + " takes " + names + ", not \"" + std::string(name) + "\"";
 }
 
 // "none", or a comma-separated list of 32-bit values.
@@ -65,18 +69,25 @@ std::string ParseEccNodes(std::string_view text, std::vector<uint32_t> &nodes) {
 
 }  // namespace
 
-bool ParseVariantName(std::string_view name, Variant &variant) {
+std::string ParseVariantName(std::string_view name, Variant &variant) {
   int chosen = 0;
-  if (!LookUp(VariantNames, name, chosen)) return false;
-  variant = static_cast<Variant>(chosen);
-  return true;
+  std::string error = LookUp(VariantNames, "--variant", name, chosen);
+  if (error.empty()) variant = static_cast<Variant>(chosen);
+  return error;
 }
 
-bool ParseFormatName(std::string_view name, OutputFormat &format) {
+std::string ParseFormatName(std::string_view name, OutputFormat &format) {
   int chosen = 0;
-  if (!LookUp(FormatNames, name, chosen)) return false;
-  format = static_cast<OutputFormat>(chosen);
-  return true;
+  std::string error = LookUp(FormatNames, "--format", name, chosen);
+  if (error.empty()) format = static_cast<OutputFormat>(chosen);
+  return error;
+}
+
+std::string_view VariantName(Variant variant) {
+  for (const NamedValue &row : VariantNames) {
+    if (row.value == static_cast<int>(variant)) return row.name;
+  }
+  return "?";
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
@@ -88,9 +99,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
     } else if (name == "--trace") {
       o.trace = true;
     } else if (name == "--variant") {
-      if (!ParseVariantName(value, o.variant)) return "--variant takes default or f17m3, not \"" + value + "\"";
+      return ParseVariantName(value, o.variant);
     } else if (name == "--format") {
-      if (!ParseFormatName(value, o.format)) return "--format takes text or json, not \"" + value + "\"";
+      return ParseFormatName(value, o.format);
     } else {
       return ParseEccNodes(value, o.eccNodes);
     }
@@ -101,7 +112,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
   return result;
 }
 
-const char *HelpText() {
+std::string HelpText() {
   return R"(Usage: elogsim [--variant default|f17m3] [--ecc-nodes LIST|none] [--format text|json] [--trace] [FILE]
 
 Loads the error-log driver into the simulated platform with two event loggers
@@ -154,7 +165,8 @@ Examples, one per kind:
 
 A line that is not a report (not a JSON object, a key given twice in one
 object, unknown kind or field, a value that is not an integer or does not fit
-its field, too many banks, more than 1048576 bytes) is reported as
+its field, too many banks, more than )" +
+         std::to_string(toolcli::MaxLineBytes) + R"( bytes) is reported as
 "elogsim: line N: REASON" on standard error and in the output, and is not
 passed to the driver. Exit status: 0 when every line was processed, 1 when a
 line was bad, 2 for a bad command line, an input that cannot be read, or

@@ -29,14 +29,17 @@ struct ParsedCommandLine {
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args);
 
-// "default" or "f17m3"; "text" or "json". False for any other name.
-bool ParseVariantName(std::string_view name, Variant &variant);
-bool ParseFormatName(std::string_view name, OutputFormat &format);
+// "default" or "f17m3"; "text" or "json". An empty string for one of
+// those, else the error of the --variant or --format option.
+std::string ParseVariantName(std::string_view name, Variant &variant);
+std::string ParseFormatName(std::string_view name, OutputFormat &format);
+// The name the command line gives the variant: "default", "f17m3".
+std::string_view VariantName(Variant variant);
 
 // The most nodes --ecc-nodes takes: the node count register is 8 bits wide.
 inline constexpr size_t MaxEccNodes = 255;
 
 // The --help text: the whole interface with one example line per kind.
-const char *HelpText();
+std::string HelpText();
 
 }  // namespace elogsim

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "tools/elogsim/number_text.h"
+
 namespace elogsim {
 
 namespace {
@@ -112,17 +114,6 @@ std::string_view Find(const CodeName (&rows)[N], uint8_t code) {
   return Find(rows, N, code);
 }
 
-std::string Hex2(unsigned value) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "0x%02x", value & 0xFF);
-  return buf;
-}
-
-std::string Hex(uint64_t value, int digits) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%0*llx", digits, static_cast<unsigned long long>(value));
-  return buf;
-}
 
 }  // namespace
 
@@ -185,9 +176,9 @@ std::vector<std::string> DecodeSelRecord(const std::vector<uint8_t> &b) {
   const uint32_t timestamp = b[3] | (b[4] << 8) | (b[5] << 16) | (static_cast<uint32_t>(b[6]) << 24);
   const unsigned generator = b[7] | (b[8] << 8);
   // The driver never writes the record ID: it is what the buffer held.
-  lines.push_back("record id " + Hex(recordId, 4) + " (not set by the driver), record type " + Hex2(b[2]) +
-                  (b[2] == 0x02 ? " (system event record)" : "") + ", timestamp " + Hex(timestamp, 8));
-  lines.push_back("generator id " + Hex(generator, 4) + " (" +
+  lines.push_back("record id " + HexText(recordId, 4) + " (not set by the driver), record type " + Hex2(b[2]) +
+                  (b[2] == 0x02 ? " (system event record)" : "") + ", timestamp " + HexText(timestamp, 8));
+  lines.push_back("generator id " + HexText(generator, 4) + " (" +
                   ((generator & 1) ? "system software ID " : "IPMB slave address ") + Hex2((generator >> 1) & 0x7F) +
                   "), EvM rev " + Hex2(b[9]));
   lines.push_back("sensor type " + Hex2(b[10]) + ": " + SelSensorTypeName(b[10]) + ", sensor number " + Hex2(b[11]));

@@ -75,8 +75,6 @@ constexpr LocationField LocationFields[] = {
 constexpr size_t MaxBanksDefault = 23;
 constexpr size_t MaxBanksF17M3 = 255;
 
-std::string Quoted(std::string_view text) { return QuotedExcerpt(text); }
-
 // Reads a numeric value of the given width; returns the reason when it is not one.
 std::string ReadNumber(const Json &value, unsigned bits, std::string_view where, uint64_t &out) {
   const std::string prefix = "field " + std::string(where) + ": ";
@@ -92,9 +90,9 @@ std::string ReadNumber(const Json &value, unsigned bits, std::string_view where,
       case NumberTextResult::Ok:
         break;
       case NumberTextResult::NotANumber:
-        return prefix + Quoted(text) + " is not a decimal or 0x-hex number";
+        return prefix + QuotedExcerpt(text) + " is not a decimal or 0x-hex number";
       case NumberTextResult::TooLarge:
-        return prefix + Quoted(text) + " does not fit in " + std::to_string(bits) + " bits";
+        return prefix + QuotedExcerpt(text) + " does not fit in " + std::to_string(bits) + " bits";
     }
   } else if (value.is_number_float()) {
     return prefix + "not an integer (a fraction, an exponent or more than 64 bits)";
@@ -124,7 +122,7 @@ std::string ReadBanks(const Json &value, Variant variant, McaReport &mca) {
       for (const BankField &row : BankFields) {
         if (row.name == key) field = &row;
       }
-      if (field == nullptr) return "unknown field " + Quoted(key) + " in " + where;
+      if (field == nullptr) return "unknown field " + QuotedExcerpt(key) + " in " + where;
       const std::string error = ReadNumber(fieldValue, 64, where + "." + key, bank.*(field->member));
       if (!error.empty()) return error;
     }
@@ -146,7 +144,7 @@ std::string ReadLocation(const Json &value, McaReport &mca) {
     for (const LocationField &row : LocationFields) {
       if (row.name == key) field = &row;
     }
-    if (field == nullptr) return "unknown field " + Quoted(key) + " in \"location\"";
+    if (field == nullptr) return "unknown field " + QuotedExcerpt(key) + " in \"location\"";
     uint64_t v = 0;
     const std::string error = ReadNumber(fieldValue, 8, "\"location\"." + key, v);
     if (!error.empty()) return error;
@@ -179,12 +177,12 @@ std::string ReadField(const std::string &key, const Json &value, Variant variant
   for (const NumericField &row : NumericFields) {
     if (row.kind == report.kind && row.name == key) {
       uint64_t v = 0;
-      const std::string error = ReadNumber(value, row.bits, Quoted(key), v);
+      const std::string error = ReadNumber(value, row.bits, QuotedExcerpt(key), v);
       if (error.empty()) row.store(report, v);
       return error;
     }
   }
-  return "unknown field " + Quoted(key) + " for kind \"" + std::string(KindName(report.kind)) + "\"";
+  return "unknown field " + QuotedExcerpt(key) + " for kind \"" + std::string(KindName(report.kind)) + "\"";
 }
 
 }  // namespace
@@ -231,7 +229,7 @@ ParsedReport ParseReportLine(std::string_view line, Variant variant) {
     if (row.name == kindName) kind = &row;
   }
   if (kind == nullptr) {
-    result.error = "unknown kind " + Quoted(kindName);
+    result.error = "unknown kind " + QuotedExcerpt(kindName);
     return result;
   }
   result.report.kind = kind->kind;

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace elogsim {
+namespace toolcli {
 
-// The longest line a report may take, its newline not counted.
+// The longest line the tools read (an elogsim report, an elogdecode record),
+// its newline not counted.
 inline constexpr size_t MaxLineBytes = size_t{1} << 20;
 
 class LineReader {
@@ -40,4 +41,4 @@ class LineReader {
   int readErrno_ = 0;
 };
 
-}  // namespace elogsim
+}  // namespace toolcli

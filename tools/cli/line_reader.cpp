@@ -1,11 +1,11 @@
-#include "tools/elogsim/line_reader.h"
+#include "tools/cli/line_reader.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-namespace elogsim {
+namespace toolcli {
 
 LineReader::LineReader(int fd, size_t maxLine, size_t bufferSize)
     : fd_(fd), maxLine_(maxLine), buffer_(bufferSize) {}
@@ -63,4 +63,4 @@ LineReader::Result LineReader::Next(std::string &line) {
   }
 }
 
-}  // namespace elogsim
+}  // namespace toolcli

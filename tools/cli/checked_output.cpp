@@ -1,4 +1,4 @@
-#include "tools/elogsim/checked_output.h"
+#include "tools/cli/checked_output.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace elogsim {
+namespace toolcli {
 
 CheckedOutput::CheckedOutput(int fd) : fd_(fd) {
   if (fcntl(fd, F_GETFD) == -1) errno_ = errno;
@@ -36,4 +36,4 @@ bool CheckedOutput::Close() {
 
 std::string CheckedOutput::Reason() const { return std::strerror(errno_); }
 
-}  // namespace elogsim
+}  // namespace toolcli

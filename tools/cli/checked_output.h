@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace elogsim {
+namespace toolcli {
 
 class CheckedOutput {
  public:
@@ -30,4 +30,4 @@ class CheckedOutput {
   bool closed_ = false;
 };
 
-}  // namespace elogsim
+}  // namespace toolcli
