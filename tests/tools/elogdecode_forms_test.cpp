@@ -189,11 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     DefaultMachineCheck, DecodeTest,
     ::testing::Values(
-        // Corrected, with McaStatus not 0: Val set, or SyndV set.
+        // Corrected: neither Val nor SyndV is tested, and an entry with both
+        // clear still holds an error when another McaStatus bit is set.
         DecodeCase{"UmcDramEccSel", Default, Sel, S("0c", "a00101"), "default sel umc-dram-ecc",
                    {{"bank_number", V(16)}, {"die", V(1)}, {"ext", V(0)}, {"socket", V(1)},
-                    {"severity", N({"corrected"})}, {"val", V(1)}},
-                   {"syndv", "entry", "location", "dimm"}, {}, nullptr, 2},
+                    {"severity", N({"corrected"})}},
+                   {"val", "syndv", "entry", "location", "dimm"}, {}, nullptr, 1},
         DecodeCase{"UmcDramEccUncorrected", Default, Sel, S("0c", "a10101"), "default sel umc-dram-ecc",
                    {{"severity", N({"deferred", "uncorrectable"})}}},
         DecodeCase{"UmcDescriptorMultiBit", Default, Desc, "02000000", "default descriptor umc-dram-ecc",

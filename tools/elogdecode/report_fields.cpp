@@ -62,6 +62,7 @@ constexpr unsigned SyndTypeLow = 24;
 constexpr unsigned SyndLengthLow = 18;
 constexpr unsigned SyndromeLow = 32;
 constexpr uint64_t SyndromeTypeEcc = 2;
+constexpr uint64_t McaStatusErrorCodeBit0 = 0x1;
 static_assert(ReadsBits(McaStatusUC, StatusUc, 1) && ReadsBits(McaStatusDeferred, StatusDeferred, 1));
 static_assert(ReadsBits(McaSyndSyndromeType, SyndTypeLow, 3) && ReadsBits(McaSyndSyndromeLength, SyndLengthLow, 6) &&
               ReadsBits(McaSyndSyndrome, SyndromeLow, 32));
@@ -304,6 +305,9 @@ Report BaseReport(ReportKind kind) {
   r.kind = kind;
   if (kind == ReportKind::Mca) {
     elogsim::McaBank bank;
+    // Bit 0 of the MCA error code, which no row reads: the bank holds an
+    // error (a McaStatus of 0 is an empty entry) whatever bits the fields set.
+    bank.status = McaStatusErrorCodeBit0;
     bank.synd = SyndromeTypeEcc << SyndTypeLow;
     r.mca.banks.push_back(bank);
   }
