@@ -288,6 +288,21 @@ def show_records(step, debugcon):
     return counts
 
 
+def show_qemu_output(step, log):
+    """What QEMU itself printed in a boot (boot_test.sh keeps it under "-- qemu said:"): none is expected."""
+    with open(log, encoding="latin-1") as f:
+        lines = f.read().splitlines()
+    said = False
+    for line in lines:
+        if line.startswith("-- qemu said:"):
+            said = True
+            step.say("QEMU printed (not expected; the boot's checks still judge it):")
+        elif said and line.startswith(("-- ", "== ")):
+            said = False
+        elif said:
+            step.say("  " + line)
+
+
 def check_counts(step, log, note=""):
     with open(log, encoding="latin-1") as f:
         text = f.read()
@@ -305,6 +320,7 @@ def boot_step(step, scenario, ovmf=None):
     debugcon = os.path.join(work, scenario, "debugcon.log")
     status = run(step, command, log, watch=debugcon)
     counts = show_records(step, debugcon)
+    show_qemu_output(step, log)
     passed, failed = check_counts(step, log)
     if status != 0:
         raise JobFailed(f"the {scenario} boot failed: see {log}")
@@ -329,6 +345,7 @@ def bmc_boot_step(step):
                         os.path.join(FIRMWARE, "ErrorLogHarness.efi"), "--work", work, "--decoder", ELOGDECODE],
                  log, watch=os.path.join(work, "bmc", "bmc", "debugcon.log"))
     counts = show_records(step, os.path.join(work, "bmc", "bmc", "debugcon.log"))
+    show_qemu_output(step, log)
     # The sections of the BMC boot's own output: ipmitool, FreeIPMI, elogdecode.
     with open(log, encoding="latin-1") as f:
         text = f.read().splitlines()
