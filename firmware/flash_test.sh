@@ -32,16 +32,15 @@ done
 . "$here/pass_fail.sh"
 . "$here/processes.sh"
 process_traps
-fail() { check_fail "$1"; }
 finish() {
   check_finish flash
   exit $?
 }
 
-[ -n "$build" ] && [ -d "$build" ] || { fail "flash/build-directory-given"; finish; }
-[ -n "$work" ] || { fail "flash/work-directory-given"; finish; }
+[ -n "$build" ] && [ -d "$build" ] || { check_fail "flash/build-directory-given"; finish; }
+[ -n "$work" ] || { check_fail "flash/work-directory-given"; finish; }
 rm -rf "$work"
-mkdir -p "$work" || { fail "flash/work-directory-created"; finish; }
+mkdir -p "$work" || { check_fail "flash/work-directory-created"; finish; }
 
 # run LOG COMMAND...: runs the command in the background (a signal to this
 # script ends it by its own process id; boot_test.sh then ends its QEMU),
@@ -71,7 +70,7 @@ le_hex() { python3 -c "import sys, uuid; print(uuid.UUID(sys.argv[1]).bytes_le.h
 
 echo "== flash: UEFIExtract reads OVMF-ErrorLogDxe.fd"
 if [ -z "$driver_guid" ] || [ -z "$peers_guid" ]; then
-  fail "flash/file-guids-read-from-the-ffs-files"
+  check_fail "flash/file-guids-read-from-the-ffs-files"
 else
   run "$work/uefiextract.log" python3 "$here/uefiextract_check.py" --original "$ovmf" \
     --image "$build/OVMF-ErrorLogDxe.fd" --work "$work/uefiextract" \
@@ -80,7 +79,7 @@ else
     "00$(le_hex "$driver_guid")08"
   status=$?
   check_count "$work/uefiextract.log"
-  [ "$status" -eq 0 ] || grep -q '^FAIL ' "$work/uefiextract.log" || fail "uefiextract/check-ran"
+  [ "$status" -eq 0 ] || grep -q '^FAIL ' "$work/uefiextract.log" || check_fail "uefiextract/check-ran"
   # The check itself must fail on the image without the driver.
   run "$work/uefiextract-control.log" python3 "$here/uefiextract_check.py" --original "$ovmf" --image "$ovmf" \
     --work "$work/uefiextract-control" \
@@ -88,7 +87,7 @@ else
   if [ $? -ne 0 ] && grep -q '^FAIL uefiextract/ErrorLogDxe/one-file-with-its-guid' "$work/uefiextract-control.log"; then
     check_pass "uefiextract/check-fails-on-the-image-without-the-driver"
   else
-    fail "uefiextract/check-fails-on-the-image-without-the-driver"
+    check_fail "uefiextract/check-fails-on-the-image-without-the-driver"
   fi
 fi
 
@@ -105,7 +104,7 @@ boot() {
     --timeout "$timeout_s" "${args[@]}" "$scenario"
   local status=$?
   check_count "$work/$name.log"
-  [ "$status" -eq 0 ] || fail "flash/$name/boot"
+  [ "$status" -eq 0 ] || check_fail "flash/$name/boot"
 }
 
 # check_bytes LABEL [serial_bytes_check.py ARGUMENTS...]
