@@ -1,7 +1,8 @@
 # Checks the PE header of a UEFI image:
 #   cmake -DIMAGE=<file> -DSUBSYSTEM=<10|11> -P check_pe_image.cmake
 # PE32+ (optional-header magic 0x20B), machine x86-64, the expected subsystem,
-# a non-empty base-relocation directory and a .reloc section, sections 4 KiB
+# TimeDateStamp 0 and no debug directory (so that one commit builds the same
+# bytes), a non-empty base-relocation directory and a .reloc section, sections 4 KiB
 # aligned in memory (the loaders need page-aligned sections, whatever the file
 # alignment) and none both writable and executable. Fails with a message
 # naming every check that does not hold.
@@ -55,6 +56,9 @@ read_le(${CoffOffset} 2 Machine)
 expect("machine-x86-64" Machine EQUAL 34404)
 math(EXPR Field "${CoffOffset} + 2")
 read_le(${Field} 2 SectionCount)
+math(EXPR Field "${CoffOffset} + 4")
+read_le(${Field} 4 TimeDateStamp)
+expect("timestamp-0" TimeDateStamp EQUAL 0)
 math(EXPR Field "${CoffOffset} + 16")
 read_le(${Field} 2 OptionalHeaderSize)
 
@@ -77,6 +81,15 @@ if(DirectoryCount GREATER 5)
   read_le(${Field} 4 RelocSize)
 endif()
 expect("base-relocation-directory" RelocSize GREATER 0)
+
+# Data directory 6 is the debug directory, whose entries carry a time stamp
+# and a PDB path of the build machine.
+set(DebugSize 0)
+if(DirectoryCount GREATER 6)
+  math(EXPR Field "${OptionalOffset} + 112 + 6 * 8 + 4")
+  read_le(${Field} 4 DebugSize)
+endif()
+expect("no-debug-directory" DebugSize EQUAL 0)
 
 set(HasReloc FALSE)
 set(NoWritableCode TRUE)
