@@ -72,23 +72,24 @@ math(EXPR Field "${OptionalOffset} + 68")
 read_le(${Field} 2 Subsystem)
 expect("subsystem-${SUBSYSTEM}" Subsystem EQUAL ${SUBSYSTEM})
 
-# Data directory 5 is the base-relocation table.
 math(EXPR Field "${OptionalOffset} + 108")
 read_le(${Field} 4 DirectoryCount)
-set(RelocSize 0)
-if(DirectoryCount GREATER 5)
-  math(EXPR Field "${OptionalOffset} + 112 + 5 * 8 + 4")
-  read_le(${Field} 4 RelocSize)
-endif()
-expect("base-relocation-directory" RelocSize GREATER 0)
+# Size of data directory Index into Out; 0 for a directory the header lacks.
+function(directory_size Index Out)
+  set(Size 0)
+  if(DirectoryCount GREATER ${Index})
+    math(EXPR Field "${OptionalOffset} + 112 + ${Index} * 8 + 4")
+    read_le(${Field} 4 Size)
+  endif()
+  set(${Out} ${Size} PARENT_SCOPE)
+endfunction()
 
+# Data directory 5 is the base-relocation table.
+directory_size(5 RelocSize)
+expect("base-relocation-directory" RelocSize GREATER 0)
 # Data directory 6 is the debug directory, whose entries carry a time stamp
 # and a PDB path of the build machine.
-set(DebugSize 0)
-if(DirectoryCount GREATER 6)
-  math(EXPR Field "${OptionalOffset} + 112 + 6 * 8 + 4")
-  read_le(${Field} 4 DebugSize)
-endif()
+directory_size(6 DebugSize)
 expect("no-debug-directory" DebugSize EQUAL 0)
 
 set(HasReloc FALSE)
