@@ -40,6 +40,10 @@ pass() { echo "PASS $1"; passed=$((passed + 1)); }
 fail() { echo "FAIL $1"; failed=$((failed + 1)); }
 finish() { echo "reproducible: ${passed} passed, ${failed} failed"; [ "$failed" -eq 0 ]; exit $?; }
 
+# The work folder is emptied: never one that holds the sources.
+case $PWD/ in
+  "$work"/*) fail "work folder $work holds the sources; name another"; finish ;;
+esac
 rm -rf "$work"
 mkdir -p "$work/source"
 if ! tar -cf - "${excludes[@]}" . | tar -C "$work/source" -xf -; then
