@@ -2,7 +2,7 @@
 // SerialPortBase, with a bounded wait for the transmit holding register.
 #pragma once
 
-#include "diag/debug_output_target.h"
+#include "diag/debug_output_targets.h"
 
 // Line status reads per byte before the byte is dropped.
 inline constexpr UINT32 SerialDirectStatusReads = 2000;

@@ -102,8 +102,9 @@ EFI_STATUS ReportMcaError(const McaErrorRecord *Record) {
   }
   const McaEntryScan Scan = ScanMcaEntries(*Record);
   return SendRecords(
-      McaDescriptorSize, [&](SmbiosEventDescriptor *Out) { return EncodeMcaDescriptor(*Record, Scan, Out); },
-      [&](SelRecord *Out) { return EncodeMcaSelRecord(*Record, Scan, Out); });
+      McaDescriptorSize,
+      [&](SmbiosEventDescriptor *Out) SEND_RECORDS_INLINE { return EncodeMcaDescriptor(*Record, Scan, Out); },
+      [&](SelRecord *Out) SEND_RECORDS_INLINE { return EncodeMcaSelRecord(*Record, Scan, Out); });
 }
 
 }  // namespace VariantDefault

@@ -106,8 +106,11 @@ EFI_STATUS BuildMcaSelRecord(const McaErrorRecord *Record, SelRecord *Out, const
 EFI_STATUS ReportMcaError(const McaErrorRecord *Record, const UINT8 *DimmSelector, const McaLocation *Location,
                           UINT8 BankIndex) {
   return SendRecords(
-      McaDescriptorSize, [&](SmbiosEventDescriptor *Out) { return BuildMcaDescriptor(Record, Out, BankIndex); },
-      [&](SelRecord *Out) { return BuildMcaSelRecord(Record, Out, DimmSelector, Location, BankIndex); });
+      McaDescriptorSize,
+      [&](SmbiosEventDescriptor *Out) SEND_RECORDS_INLINE { return BuildMcaDescriptor(Record, Out, BankIndex); },
+      [&](SelRecord *Out) SEND_RECORDS_INLINE {
+        return BuildMcaSelRecord(Record, Out, DimmSelector, Location, BankIndex);
+      });
 }
 
 }  // namespace VariantF17M3

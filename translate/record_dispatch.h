@@ -15,8 +15,14 @@ void WriteToFirstLogger(UINT32 LogType, UINTN DataSize, UINT64 *RecordId);
 // The one two-phase send. A failed build suppresses only its own phase's
 // write; the SEL phase runs whatever the descriptor phase did, over the
 // descriptor's bytes (its bytes 0-1 go out as the SEL record's Record ID).
+// It and the two build lambdas each caller hands it are always inlined: at
+// -Oz the compiler would otherwise keep an out-of-line copy per kind and pass
+// the lambdas' captures through the stack, a third more instructions per
+// report.
+#define SEND_RECORDS_INLINE __attribute__((always_inline))
+
 template <typename DescriptorBuild, typename SelBuild>
-EFI_STATUS SendRecords(UINTN DescriptorSize, DescriptorBuild BuildDescriptor, SelBuild BuildSel) {
+SEND_RECORDS_INLINE inline EFI_STATUS SendRecords(UINTN DescriptorSize, DescriptorBuild BuildDescriptor, SelBuild BuildSel) {
   UINT64 RecordId = 0;
   if (BuildDescriptor(&RecordBuffer.Descriptor) == EFI_SUCCESS) {
     WriteToFirstLogger(LogTypeSmbios, DescriptorSize, &RecordId);
@@ -63,6 +69,6 @@ EFI_STATUS ReportThroughBuilders(const ErrorKindBuilders<RecordType> &Builders, 
   const UINT8 Variant = ActiveRecordVariant();
   return SendRecords(
       ShortDescriptorSize,
-      [&](SmbiosEventDescriptor *Out) { return Builders.Descriptor[Variant](Record, Out); },
-      [&](SelRecord *Out) { return Builders.Sel[Variant](Record, Out); });
+      [&](SmbiosEventDescriptor *Out) SEND_RECORDS_INLINE { return Builders.Descriptor[Variant](Record, Out); },
+      [&](SelRecord *Out) SEND_RECORDS_INLINE { return Builders.Sel[Variant](Record, Out); });
 }
