@@ -17,7 +17,3 @@ using DebugTextSink = void (*)(const UINT8 *Text, UINTN Length);
 // values (32 bits otherwise); any other conversion is copied as it stands.
 void FormatDebugText(DebugTextSink Sink, const CHAR8 *Format, VA_LIST Marker);
 
-// The text %r prints for a known status ("Success", "Not Found", ...), or
-// NULL; other values print as "Error N" or "Warning N" (N in hexadecimal,
-// without the error bit).
-const CHAR8 *StatusText(EFI_STATUS Status);

@@ -33,10 +33,12 @@ struct McaSelCodes {
   bool EventData3InfoBits;  // ErrorInformation bits 4:2 are ORed in
 };
 
+// The bank bounds are as wide as BankNumber, so that the scan compares them
+// without widening each one first.
 struct McaEntryKindRow {
+  UINT64 FirstBank;  // BankNumber from FirstBank to LastBank
+  UINT64 LastBank;
   McaEntryKind Kind;
-  UINT8 FirstBank;  // BankNumber from FirstBank to LastBank
-  UINT8 LastBank;
   bool RequiresVal;
   UINT8 Ext;        // ErrorCodeExt
   McaDescriptorEncoding Descriptor;
@@ -45,9 +47,9 @@ struct McaEntryKindRow {
 
 namespace McaRowNames {
 using enum McaSeverityRule;
-inline constexpr UINT8 UmcFirst = McaBankUmcFirst;
-inline constexpr UINT8 UmcLast = McaBankUmcLast;
-inline constexpr UINT8 Fabric = McaBankDataFabric;
+inline constexpr UINT64 UmcFirst = McaBankUmcFirst;
+inline constexpr UINT64 UmcLast = McaBankUmcLast;
+inline constexpr UINT64 Fabric = McaBankDataFabric;
 inline constexpr UINT8 Oem = SmbiosEventOem;
 
 // Descriptor: {type from ECC class, type, code, code severity, detail is the
@@ -55,17 +57,17 @@ inline constexpr UINT8 Oem = SmbiosEventOem;
 // offset, Event Data 2 from the channel table, Event Data 3, socket ORed in,
 // ErrorInformation bits ORed in}.
 inline constexpr McaEntryKindRow EntryKindRows[] = {
-    {McaEntryKind::UmcDramEcc, UmcFirst, UmcLast, false, 0,
+    {UmcFirst, UmcLast, McaEntryKind::UmcDramEcc, false, 0,
      {true, 0, 0x00, None, false, 0x00, false},
      {SelSensorMemory, UcOrDeferred, true, 0x00, true, false}},
-    {McaEntryKind::UmcAddress4, UmcFirst, UmcLast, false, 4,
+    {UmcFirst, UmcLast, McaEntryKind::UmcAddress4, false, 4,
      {false, Oem, 0x10, None, false, 0x01, false},
      {SelSensorMemory, UcOrDeferred, true, 0x10, true, false}},
-    {McaEntryKind::UmcAddress5, UmcFirst, UmcLast, false, 5,
+    {UmcFirst, UmcLast, McaEntryKind::UmcAddress5, false, 5,
      {false, Oem, 0x20, None, false, 0x01, false},
      {SelSensorMemory, UcOrDeferred, true, 0x20, true, false}},
     // Neither SyndV nor UC is looked at: code and fourth byte come from MCA_SYND.
-    {McaEntryKind::DataFabric, Fabric, Fabric, true, 2,
+    {Fabric, Fabric, McaEntryKind::DataFabric, true, 2,
      {false, Oem, 0x30, InfoLowBits, true, 0, true},
      {SelSensorOem, InfoLowBits, false, 0x30, false, true}},
 };

@@ -1,6 +1,6 @@
 #include "firmware/harness/console.h"
 
-#include "debug/debug_text_format.h"
+#include "debug/status_text.h"
 #include "platform/cpu_primitives.h"
 
 namespace {

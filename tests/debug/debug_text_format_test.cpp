@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "debug/debug_text_format.h"
+#include "debug/status_text.h"
 #include "sim/debug_print_peer.h"
 
 namespace {
