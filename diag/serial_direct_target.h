@@ -14,7 +14,6 @@ extern const DebugOutputTarget SerialDirectTarget;
 // to 0xFFFF is an I/O port base (registers 1 byte apart), a higher one
 // memory-mapped (registers 4 bytes apart).
 BOOLEAN SerialDirectPutCharAt(UINT64 Base, UINT8 Char);
-// SerialDirectPutCharAt(SerialPortBase, Char).
 BOOLEAN SerialDirectPutChar(UINT8 Char);
 
 // Each byte in order, a line feed preceded by a carriage return; a byte that

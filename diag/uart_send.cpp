@@ -107,6 +107,8 @@ UINTN UartSend(const UINT8 *Text, UINTN Count) {
 namespace {
 
 BOOLEAN UartIsSupported(void) { return UartOutputOn; }
+// Nothing is set up ahead: every send finds the UART's base again, so a
+// bridge or BAR the platform programs later is still followed.
 void UartInitialize(void) {}
 BOOLEAN UartQueryFilter(UINT64 *) { return FALSE; }
 

@@ -38,5 +38,6 @@ UINT32 UartBurstLength(void);
 
 extern const DebugOutputTarget UartTarget;
 
-// UartSend(Text, Length), its result discarded.
+// A debug output target reports nothing back, so what UartSend could not
+// send is dropped.
 void UartTargetWriteText(const UINT8 *Text, UINTN Length);

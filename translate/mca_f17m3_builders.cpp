@@ -27,7 +27,8 @@ UINT8 UmcAddressCode(const McaBankEntry &Bank) {
 // and 3 (channel code and socket) are then "unspecified" to an IPMI reader
 // rather than OEM codes, and Event Data 1 is the bare offset 0x00 or 0x01
 // that a BMC shows as a standard correctable or uncorrectable ECC event. The
-// address/command records keep the preset (0xA0 or 0xA1).
+// address/command records keep the preset (0xA0 or 0xA1). Records of this
+// form are in BMC logs already and decoded by elogdecode: keep it.
 constexpr UINT8 SelEventData1OffsetBits = 0x0F;
 
 EFI_STATUS BuildUmcSelRecord(const McaErrorRecord &Record, const McaBankEntry &Bank, SelRecord *Out,
