@@ -15,6 +15,11 @@ import unittest
 import flash_fixture as fx
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
+import test_guard  # noqa: E402
+
+test_guard.use_temporary_root("flash-image-tests-")
+
 TOOL = os.path.join(ROOT, "tools", "flash-image")
 OVMF = os.environ.get("OVMF_FD", "/usr/share/ovmf/OVMF.fd")
 NEW_GUID = "0F0E0D0C-0B0A-0908-0706-050403020100"
@@ -26,7 +31,7 @@ def digest(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-class FlashImageTest(unittest.TestCase):
+class FlashImageTest(test_guard.GuardedTestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="flash-image-test-")
         self.addCleanup(shutil.rmtree, self.dir)
