@@ -49,14 +49,17 @@ class TestTimeout(Exception):
 
 class GuardedTestCase(unittest.TestCase):
     """A test case that fails, by its name, once it runs longer than
-    PER_TEST_SECONDS; a program it waits for is ended with it."""
+    PER_TEST_SECONDS; a program it waits for is ended with it. A subTest
+    records the timeout and goes on to the next case: the limit strikes
+    again every second after, so that a test of many hanging cases still
+    ends soon after its limit."""
 
     def run(self, result=None):
         def expire(_signum, _frame):
             raise TestTimeout(f"{self.id()} ran longer than its limit of {PER_TEST_SECONDS:g} s")
 
         previous = signal.signal(signal.SIGALRM, expire)
-        signal.setitimer(signal.ITIMER_REAL, PER_TEST_SECONDS)
+        signal.setitimer(signal.ITIMER_REAL, PER_TEST_SECONDS, 1.0)
         try:
             return super().run(result)
         finally:

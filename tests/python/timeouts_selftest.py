@@ -25,10 +25,11 @@ import test_guard  # noqa: E402
 
 # Time a run may take past its limit: ctest's and Python's start-up, the kill.
 MARGIN = 30
-# Unique arguments, so that a sleep left running can be found (the unittest
-# suite's) and told from the one a ctest project runs at the same time.
-HANG = "100000.4242"
-CTEST_HANG = "100000.4343"
+# Arguments unique to this run, so that a sleep left running can be found
+# (the unittest suite's) and told from the one its ctest projects run at the
+# same time, and from those of another run of this test.
+HANG = f"100000.{os.getpid()}1"
+CTEST_HANG = f"100000.{os.getpid()}2"
 
 results = []
 lock = threading.Lock()
@@ -98,11 +99,17 @@ class Suite(test_guard.GuardedTestCase):
     def test_finishes(self):
         self.assertEqual(sum([1, 2]), 3)
 
+    # Each case hangs: the limit ends the first, and the rest soon after.
     def test_hangs_forever(self):
+        for n in range(2):
+            with self.subTest(n=n):
+                subprocess.run(["sleep", "{HANG}"])
+
+    def test_hangs_after_making_files(self):
         with open(os.path.join(tempfile.mkdtemp(), "left"), "w") as f:
             f.write("a file of the test")
         print("started", flush=True)
-        subprocess.run(["sleep", "{HANG}"])
+        time.sleep(100000)
 '''
 
 
@@ -116,21 +123,24 @@ def unittest_suite(work):
     env = dict(os.environ, TMPDIR=tmp)
     start = time.monotonic()
     run = subprocess.run([sys.executable, "-m", "unittest", "-v", "guarded_suite"], cwd=folder, env=env,
-                         capture_output=True, text=True, timeout=limit + 2 * MARGIN, check=False)
+                         capture_output=True, text=True, timeout=2 * limit + 2 * MARGIN, check=False)
     took = time.monotonic() - start
     out = run.stdout + run.stderr
     check("unittest/hanging-test-fails", run.returncode != 0, out[-500:])
     check("unittest/hanging-test-named-as-timed-out",
-          re.search(r"test_hangs_forever \(guarded_suite\.Suite\.test_hangs_forever\) \.\.\. .*ERROR", out, re.S)
-          is not None and f"guarded_suite.Suite.test_hangs_forever ran longer than its limit of {limit:g} s" in out,
+          out.count(f"guarded_suite.Suite.test_hangs_forever ran longer than its limit of {limit:g} s") == 2,
           out[-800:])
+    check("unittest/hanging-test-with-files-named-as-timed-out",
+          f"guarded_suite.Suite.test_hangs_after_making_files ran longer than its limit of {limit:g} s" in out,
+          out[-800:])
+    check("unittest/each-hanging-case-an-error", re.search(r"FAILED \(errors=3\)", out) is not None, out[-300:])
     check("unittest/other-test-passes", "test_finishes (guarded_suite.Suite.test_finishes) ... ok" in out, out[-800:])
-    check(f"unittest/within-{limit:g}s", limit - 1 <= took <= limit + MARGIN, f"took {took:.0f} s")
+    check(f"unittest/within-{limit:g}s-a-test", 2 * limit - 1 <= took <= 2 * limit + MARGIN, f"took {took:.0f} s")
     check("unittest/program-it-waited-for-ended", not sleeps_left(), f"left running: {sleeps_left()}")
     check("unittest/temporary-files-removed-at-exit", os.listdir(tmp) == [], f"left: {os.listdir(tmp)}")
 
     # Ended by SIGTERM while the hanging test runs.
-    proc = subprocess.Popen([sys.executable, "-m", "unittest", "guarded_suite.Suite.test_hangs_forever"],
+    proc = subprocess.Popen([sys.executable, "-m", "unittest", "guarded_suite.Suite.test_hangs_after_making_files"],
                             cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     started = proc.stdout.readline().strip()
     proc.send_signal(signal.SIGTERM)
@@ -138,8 +148,6 @@ def unittest_suite(work):
     check("unittest/terminated-by-sigterm", started == "started" and proc.returncode == -signal.SIGTERM,
           f"{started!r}, status {proc.returncode}")
     check("unittest/temporary-files-removed-on-sigterm", os.listdir(tmp) == [], f"left: {os.listdir(tmp)}")
-    for pid in sleeps_left():   # the sleep the killed test started, no longer waited for
-        os.kill(int(pid), signal.SIGKILL)
 
 
 def gtest_program(work, program):
