@@ -147,22 +147,22 @@ TEST(DecoderHexTest, TheLongestLineIsARecordOneByteMoreIsABadRecord) {
   EXPECT_EQ(result.err, "elogdecode: record 2 (line 2): line longer than 1048576 bytes\n");
 }
 
-// A long input is decoded a batch at a time, the driver loaded anew for each:
-// a record past the first batch reads as the same record in the first.
-TEST(DecoderRawTest, RecordsPastTheFirstBatchAreDecodedAlike) {
+// A long input is decoded one record at a time from tables built once: a
+// record far into it reads as the same record near its start.
+TEST(DecoderRawTest, RecordsFarIntoALongInputAreDecodedAlike) {
+  constexpr size_t Records = 5000;
   std::string raw;
-  for (size_t i = 0; i < elogdecode::RecordsDecodedTogether; ++i) raw += RawBytes(i == 1 ? CoreSel : PcieSel);
+  for (size_t i = 0; i < Records; ++i) raw += RawBytes(i == 1 ? CoreSel : PcieSel);
   raw += RawBytes(PcieSel + CoreSel);
   const auto result = Decode({"--raw", "--format", "json", TemporaryFile(raw)});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   const auto objects = JsonLines(result.out);
-  const size_t batch = elogdecode::RecordsDecodedTogether;
-  ASSERT_EQ(objects.size(), batch + 2);
-  EXPECT_EQ(objects[batch]["record"], batch + 1);
-  EXPECT_EQ(objects[batch]["offset"], 16 * batch);
-  EXPECT_EQ(objects[batch]["variants"], objects[0]["variants"]);
-  EXPECT_EQ(objects[batch + 1]["variants"], objects[1]["variants"]);
-  EXPECT_EQ(objects[batch + 1]["variants"][1]["answers"][0]["form"], "f17m3 sel core-l2");
+  ASSERT_EQ(objects.size(), Records + 2);
+  EXPECT_EQ(objects[Records]["record"], Records + 1);
+  EXPECT_EQ(objects[Records]["offset"], 16 * Records);
+  EXPECT_EQ(objects[Records]["variants"], objects[0]["variants"]);
+  EXPECT_EQ(objects[Records + 1]["variants"], objects[1]["variants"]);
+  EXPECT_EQ(objects[Records + 1]["variants"][1]["answers"][0]["form"], "f17m3 sel core-l2");
 }
 
 struct BadLine {

@@ -11,6 +11,7 @@
 
 #include "expected_lines.h"
 #include "tools/elogdecode/record_explainer.h"
+#include "tools/elogdecode/reencoder.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ std::string S(const std::string &sensorType, const std::string &eventData) {
   return SelHex("0000", sensorType, eventData);
 }
 
-struct Pin {
+// What an answer says of a field.
+struct FieldIs {
   const char *field;
   Constraint constraint;
 };
@@ -64,7 +66,7 @@ struct DecodeCase {
   RecordKind record;
   std::string hex;
   const char *form;  // an answer of this form must be among the answers; nullptr: not written
-  std::vector<Pin> pins = {};
+  std::vector<FieldIs> fields = {};
   std::vector<const char *> open = {};
   std::optional<Packed> packed = {};
   const char *reason = nullptr;  // not written: part of the reason
@@ -76,13 +78,13 @@ void PrintTo(const DecodeCase &c, std::ostream *os) { *os << c.name; }
 // Why the answer is not the one the case expects; empty when it is.
 std::string Mismatch(const DecodeCase &c, const Answer &a) {
   if (a.form->id != c.form) return "form " + a.form->id;
-  for (const Pin &pin : c.pins) {
+  for (const FieldIs &expected : c.fields) {
     const elogdecode::FieldAnswer *found = nullptr;
     for (const auto &f : a.fields) {
-      if (f.field->name == pin.field) found = &f;
+      if (f.field->name == expected.field) found = &f;
     }
-    if (found == nullptr) return std::string(pin.field) + " not pinned";
-    if (!(found->constraint == pin.constraint)) return std::string(pin.field) + " is " + found->text;
+    if (found == nullptr) return std::string(expected.field) + " not among the fields";
+    if (!(found->constraint == expected.constraint)) return std::string(expected.field) + " is " + found->text;
   }
   for (const char *name : c.open) {
     bool open = false;
@@ -106,8 +108,10 @@ TEST_P(DecodeTest, AnswersHoldTheReportAndReencodeToTheRecord) {
   const Bytes bytes = FromHex(c.hex);
   const Verdict verdict = explainer.Explain(c.record, bytes);
 
+  elogdecode::Reencoder encoder;
+  ASSERT_EQ(encoder.Start(c.variant), "");
   for (const Answer &a : verdict.answers) {
-    const auto encoded = explainer.Encoder().Encode(a.example, c.record);
+    const auto encoded = encoder.Encode(a.example, c.record);
     ASSERT_TRUE(encoded.has_value()) << a.form->id;
     EXPECT_TRUE(elogdecode::SameRecord(c.record, *encoded, bytes)) << a.form->id;
   }

@@ -67,10 +67,10 @@ Json PlaceJson(const InputRecord &record) {
 }
 
 // The fields of a record that the BMC sets.
-std::vector<driver_tables::RecordPart> BmcParts(RecordKind kind) {
-  std::vector<driver_tables::RecordPart> parts;
-  for (const driver_tables::RecordPart &part : PartsOf(kind)) {
-    if (part.use == driver_tables::PartUse::Bmc) parts.push_back(part);
+std::vector<RecordPart> BmcParts(RecordKind kind) {
+  std::vector<RecordPart> parts;
+  for (const RecordPart &part : PartsOf(kind)) {
+    if (part.use == PartUse::Bmc) parts.push_back(part);
   }
   return parts;
 }
@@ -89,24 +89,22 @@ std::string PackedText(const PackedAnswer &p, const RecordForm &form) {
          ") & 0xff: read with " + std::string(p.low->label) + " below " + std::to_string(lowLimit) + ")";
 }
 
-std::string FieldLine(const FieldAnswer &f) {
-  std::string text = f.text;
-  if (!f.constraint.IsNamed() && f.constraint.mask != ~uint64_t{0}) {
-    text += " (bits under " + HexText(f.constraint.mask) + "; the others open)";
-  }
-  return std::string(f.field->label) + ": " + text;
-}
-
 void AppendAnswer(std::string &out, size_t number, const Answer &a) {
-  out += "    " + std::to_string(number) + ") " + EntryName(a.form->entry) + ": " + a.form->title + "\n";
-  for (const FieldAnswer &f : a.fields) out += "         " + FieldLine(f) + "\n";
-  for (const PackedAnswer &p : a.packed) out += "         " + PackedText(p, *a.form) + "\n";
-  if (!a.open.empty()) {
-    std::vector<std::string> names;
-    for (const ReportField *f : a.open) names.emplace_back(f->label);
-    out += "         open: " + JoinWords(names, ", ") + "\n";
+  out.append("    ").append(std::to_string(number)).append(") ").append(EntryName(a.form->entry)).append(": ");
+  out.append(a.form->title).append("\n");
+  for (const FieldAnswer &f : a.fields) {
+    out.append("         ").append(f.field->label).append(": ").append(f.text);
+    if (!f.constraint.IsNamed() && f.constraint.mask != ~uint64_t{0}) {
+      out.append(" (bits under ").append(HexText(f.constraint.mask)).append("; the others open)");
+    }
+    out.append("\n");
   }
-  for (const std::string &note : a.form->notes) out += "         (" + note + ")\n";
+  for (const PackedAnswer &p : a.packed) out.append("         ").append(PackedText(p, *a.form)).append("\n");
+  for (size_t i = 0; i < a.open.size(); ++i) {
+    out.append(i == 0 ? "         open: " : ", ").append(a.open[i]->label);
+    if (i + 1 == a.open.size()) out.append("\n");
+  }
+  for (const std::string &note : a.form->notes) out.append("         (").append(note).append(")\n");
 }
 
 }  // namespace
@@ -123,7 +121,7 @@ std::string JsonRecordLine(const InputRecord &record, RecordKind kind, const std
   o["bytes"] = elogsim::HexBytes(record.bytes, false);
   if (kind == RecordKind::Sel) {
     Json bmc = Json::object();
-    for (const driver_tables::RecordPart &part : BmcParts(kind)) bmc[part.key] = PartValue(part, record.bytes);
+    for (const RecordPart &part : BmcParts(kind)) bmc[part.key] = PartValue(part, record.bytes);
     o["bmc"] = bmc;
   }
   Json variants = Json::array();
@@ -158,17 +156,17 @@ std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const st
                     elogsim::HexBytes(record.bytes, true) + "\n";
   if (kind == RecordKind::Sel) {
     std::vector<std::string> bmc;
-    for (const driver_tables::RecordPart &part : BmcParts(kind)) {
+    for (const RecordPart &part : BmcParts(kind)) {
       bmc.push_back(std::string(part.name) + " " +
                     HexText(PartValue(part, record.bytes), static_cast<int>(2 * part.width)));
     }
     out += "  " + JoinWords(bmc, ", ") + ": the BMC's, not judged\n";
   }
   for (const Verdict &v : verdicts) {
-    out += "  " + std::string(elogsim::VariantName(v.variant)) + ": ";
+    out.append("  ").append(elogsim::VariantName(v.variant)).append(": ");
     if (v.answers.empty()) {
-      out += "not written by this driver: " + v.reason + "\n";
-      for (const FormTried &t : v.tried) out += "      " + t.form->title + ": " + t.reason + "\n";
+      out.append("not written by this driver: ").append(v.reason).append("\n");
+      for (const FormTried &t : v.tried) out.append("      ").append(t.form->title).append(": ").append(t.reason).append("\n");
       continue;
     }
     out += "written by this driver, " + std::to_string(v.answers.size()) +

@@ -54,9 +54,9 @@ bytes: the protocol entry, the bank kind (HardwareID and McaType unit, or
 bank number), instance, socket, die, channel, severity (corrected,
 uncorrectable, deferred, as far as the bytes tell), ECC class, PCIe bus,
 device and function, OEM codes, and which fields the bytes leave open. The
-answers are read from the driver's own tables and each one is confirmed by
-re-encoding it with the real driver on the simulated platform: an answer
-whose re-encoding gives other bytes is never printed. A record the driver
+answers are read from tables of every way the driver writes a record, built
+at start-up from the driver's own rows by running each of their states
+through the real driver on the simulated platform. A record the driver
 cannot have written is said so, with the reason.
 
 Input, from FILE or standard input ("-" also means standard input):
