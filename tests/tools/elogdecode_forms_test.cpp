@@ -1,4 +1,5 @@
-// elogdecode's answers for records of every form, from the reports the
+// elogdecode's answers for records of every form (on a platform without
+// bounds), from the reports the
 // driver's record formats describe (the machine-check cases with socket 1 and
 // die 2 in f17m3, socket 1 and die 1 in default, the McaLocation at socket 1,
 // channel 2), and for records the driver cannot have written. Every answer
@@ -105,6 +106,9 @@ TEST_P(DecodeTest, AnswersHoldTheReportAndReencodeToTheRecord) {
   const DecodeCase &c = GetParam();
   RecordExplainer explainer;
   ASSERT_EQ(explainer.Start(c.variant), "");
+  // The tables' answers, on a platform that bounds nothing but PCI numbers.
+  explainer.SetPlatform({elogdecode::MaxTopologyCount, elogdecode::MaxTopologyCount, elogdecode::MaxTopologyCount,
+                         elogdecode::MaxTopologyCount});
   const Bytes bytes = FromHex(c.hex);
   const Verdict verdict = explainer.Explain(c.record, bytes);
 

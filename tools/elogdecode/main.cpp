@@ -54,6 +54,12 @@ int main(int argc, char **argv) {
   for (size_t i = 0; i < variants.size(); ++i) {
     const std::string started = explainers[i].Start(variants[i]);
     if (!started.empty()) return Fail(started);
+    Topology platform = DefaultTopology(variants[i]);
+    platform.sockets = options.sockets.value_or(platform.sockets);
+    platform.dies = options.dies.value_or(platform.dies);
+    platform.channels = options.channels.value_or(platform.channels);
+    platform.dimms = options.dimms.value_or(platform.dimms);
+    explainers[i].SetPlatform(platform);
   }
 
   if (options.catalog) {
@@ -77,7 +83,7 @@ int main(int argc, char **argv) {
     } else {
       std::vector<Verdict> verdicts;
       for (const RecordExplainer &explainer : explainers) verdicts.push_back(explainer.Explain(kind, record.bytes));
-      out.Write(json ? JsonRecordLine(record, kind, verdicts) + "\n" : TextRecordBlock(record, kind, verdicts));
+      out.Write(json ? JsonRecordLine(record, kind, verdicts) + "\n" : TextRecordBlock(record, kind, verdicts, options.verbose));
     }
     if (out.Failed()) return WriteError(out);
   }

@@ -25,6 +25,7 @@ std::string ValuesText(const std::set<uint8_t> &values) {
 
 std::string RecordExplainer::Start(Variant variant) {
   variant_ = variant;
+  platform_ = DefaultTopology(variant);
   tables_.clear();
   kinds_.clear();
   Reencoder encoder;
@@ -101,6 +102,7 @@ std::string RecordExplainer::FrameReason(RecordKind record, const Bytes &bytes) 
 Verdict RecordExplainer::Explain(RecordKind record, const Bytes &bytes) const {
   Verdict verdict;
   verdict.variant = variant_;
+  verdict.platform = platform_;
   verdict.reason = FrameReason(record, bytes);
   if (!verdict.reason.empty()) return verdict;
   const size_t keyByte = KeyPart(record).offset;
@@ -113,8 +115,14 @@ Verdict RecordExplainer::Explain(RecordKind record, const Bytes &bytes) const {
     if (answers.empty()) tried.push_back(&table);
     for (Answer &answer : answers) verdict.answers.push_back(std::move(answer));
   }
+  std::vector<DroppedAnswer> dropped;
+  FitToPlatform(verdict.answers, platform_, dropped);
   // Why each form gives no answer is said only when none does.
-  if (verdict.answers.empty()) {
+  if (verdict.answers.empty() && !dropped.empty()) {
+    verdict.reason = std::string("no report of this platform (") + TopologyText(platform_) + ") gives this " +
+                     RecordName(record);
+    for (const DroppedAnswer &d : dropped) verdict.tried.push_back({d.form, d.reason});
+  } else if (verdict.answers.empty()) {
     verdict.reason = std::string("no report gives this ") + RecordName(record) + " in this variant";
     for (const FormTable *table : tried) verdict.tried.push_back({&table->Form(), table->WhyNot(bytes)});
   }

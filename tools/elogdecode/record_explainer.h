@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/elogdecode/form_table.h"
+#include "tools/elogdecode/platform_topology.h"
 
 namespace elogdecode {
 
@@ -25,6 +26,7 @@ struct Verdict {
   std::vector<Answer> answers;  // empty: the driver cannot have written the record
   std::string reason;           // why not, when there is no answer
   std::vector<FormTried> tried; // the forms that came close, each with its reason
+  Topology platform;            // what the answers were narrowed to
 };
 
 // A frame field and every value the forms write in it.
@@ -39,6 +41,9 @@ class RecordExplainer {
   // the driver again. An empty string on success.
   std::string Start(Variant variant);
   Variant variant() const { return variant_; }
+  // The platform answers are narrowed to; the variant's default until set.
+  void SetPlatform(const Topology &platform) { platform_ = platform; }
+  const Topology &Platform() const { return platform_; }
 
   Verdict Explain(RecordKind record, const Bytes &bytes) const;
 
@@ -53,6 +58,7 @@ class RecordExplainer {
   std::set<uint8_t> WrittenByAny(RecordKind record, size_t length, size_t byte) const;
 
   Variant variant_ = Variant::Default;
+  Topology platform_;
   std::vector<FormTable> tables_;
   struct Kind {
     std::vector<FrameField> frame;

@@ -74,6 +74,7 @@ struct RecordForm {
   std::vector<CopiedField> copied;
   std::vector<PackedField> packed;
   std::vector<std::string> notes;
+  bool memory = false;  // an error of a memory controller or a memory test
 };
 
 }  // namespace elogdecode

@@ -218,6 +218,7 @@ void AddF17M3McaForms(std::vector<RecordForm> &forms) {
       McaBankMatch match = row.Match;
       match.ExtTest = McaExtTest::ExtIs;
       match.Ext = umc.Ext;
+      form.memory = true;
       PinMatch(form, match);
       Pin(form, Mca("location"), Constraint::Named({std::string(LocationName(LocationGiven))}), {LocationGiven});
       EnumerateReads(form, row.Offset, row.EventData3InfoBits, false);
@@ -248,6 +249,7 @@ void AddF17M3McaForms(std::vector<RecordForm> &forms) {
       title += row.Match.SyndV == McaBitTest::BitSet ? ", syndrome valid" : ", no valid syndrome";
     }
     RecordForm form = NewForm(v, RecordKind::Descriptor, ReportKind::Mca, slug, title);
+    form.memory = row.Match.HardwareID == McaHardwareIdUmc;
     PinMatch(form, row.Match);
     EnumerateReads(form, row.Encoding.CodeSeverity, row.Encoding.ExtraFromInfo, row.Encoding.TypeFromEccClass);
     if (row.Encoding.DetailIsLocation) form.packed.push_back(Location(DescriptorEventDetail));
@@ -295,6 +297,7 @@ void AddDefaultMcaForms(std::vector<RecordForm> &forms) {
       const std::string title = memoryController ? UmcTitle("memory controller (UMC) bank", eccClass, kind.Ext)
                                                  : std::string("Data Fabric bank");
       RecordForm form = NewForm(v, record, ReportKind::Mca, NameOf(kind.Kind), title);
+      form.memory = memoryController;
       form.enumerated.push_back(Numbers(Mca("bank_number"), banks, false));
       form.enumerated.push_back(Numbers(Mca("val"), kind.RequiresVal ? std::vector<uint64_t>{1} : std::vector<uint64_t>{0, 1},
                                         !kind.RequiresVal));
@@ -335,6 +338,7 @@ void AddOtherForms(std::vector<RecordForm> &forms, Variant v) {
     forms.push_back(pcie);
 
     RecordForm memTest = NewForm(v, record, ReportKind::MemTest, "memtest", "memory-test error");
+    memTest.memory = true;
     if (sel) {
       memTest.copied.push_back({Field(ReportKind::MemTest, "socket"), SelEventData3, 0, 8});
       memTest.packed.push_back(
