@@ -12,8 +12,7 @@
 #include "tools/elogdecode/form_check.h"
 #include "tools/elogdecode/record_forms.h"
 #include "tools/elogdecode/state_cover.h"
-#include "translate/mca_f17m3_descriptor_rows.h"
-#include "translate/mca_f17m3_sel_rows.h"
+#include "translate/mca_f17m3_rows.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 #include "tools/elogdecode/bank_kind_names.h"
 
 #include "tools/elogdecode/text_words.h"
-#include "translate/mca_bank_match.h"
-#include "translate/mca_instance_index.h"
+#include "translate/mca_bank_decoding.h"
 
 namespace elogdecode {
 

@@ -6,12 +6,9 @@
 
 #include "tools/elogdecode/bank_kind_names.h"
 #include "tools/elogdecode/text_words.h"
-#include "translate/mca_default_descriptor_rows.h"
-#include "translate/mca_default_entry_kinds.h"
-#include "translate/mca_default_sel_rows.h"
-#include "translate/mca_f17m3_descriptor_rows.h"
-#include "translate/mca_f17m3_sel_rows.h"
-#include "translate/mca_instance_index.h"
+#include "translate/mca_bank_decoding.h"
+#include "translate/mca_default_rows.h"
+#include "translate/mca_f17m3_rows.h"
 
 namespace elogdecode {
 
@@ -277,20 +274,12 @@ std::string NameOf(VariantDefault::McaEntryKind kind) {
   return "entry-kind-" + std::to_string(static_cast<unsigned>(kind));
 }
 
-// A default-variant kind's forms enumerate what either of its two rows reads.
+// A default-variant kind's forms enumerate what either of its encodings reads.
 void AddDefaultMcaForms(std::vector<RecordForm> &forms) {
   const Variant v = Variant::Default;
   for (const VariantDefault::McaEntryKindRow &kind : VariantDefault::EntryKindRows) {
-    const VariantDefault::McaSelRow *sel = nullptr;
-    for (const VariantDefault::McaSelRow &row : VariantDefault::SelRows) {
-      if (row.Kind == kind.Kind) sel = &row;
-    }
-    const VariantDefault::McaDescriptorRow *descriptor = nullptr;
-    for (const VariantDefault::McaDescriptorRow &row : VariantDefault::DescriptorRows) {
-      if (row.Kind == kind.Kind) descriptor = &row;
-    }
-    const bool memoryController = sel != nullptr && sel->UmcChannel;
-    const bool eccClass = descriptor != nullptr && descriptor->Encoding.TypeFromEccClass;
+    const bool memoryController = kind.Sel.UmcChannel;
+    const bool eccClass = kind.Descriptor.TypeFromEccClass;
     std::vector<uint64_t> banks;
     for (uint64_t bank = kind.FirstBank; bank <= kind.LastBank; ++bank) banks.push_back(bank);
     for (RecordKind record : {RecordKind::Sel, RecordKind::Descriptor}) {
@@ -303,10 +292,8 @@ void AddDefaultMcaForms(std::vector<RecordForm> &forms) {
                                         !kind.RequiresVal));
       form.enumerated.push_back(Numbers(Mca("ext"), {kind.Ext}, false));
       form.enumerated.push_back(Numbers(Mca("syndv"), {0, 1}, true));
-      if (sel != nullptr) EnumerateReads(form, sel->Offset, sel->EventData3InfoBits, false);
-      if (descriptor != nullptr) {
-        EnumerateReads(form, descriptor->Encoding.CodeSeverity, descriptor->Encoding.ExtraFromInfo, eccClass);
-      }
+      EnumerateReads(form, kind.Sel.Offset, kind.Sel.EventData3InfoBits, false);
+      EnumerateReads(form, kind.Descriptor.CodeSeverity, kind.Descriptor.ExtraFromInfo, eccClass);
       if (memoryController) {
         std::vector<uint64_t> dies;
         for (uint64_t die = 0; die <= VariantDefault::McaUmcMaxDie; ++die) dies.push_back(die);
