@@ -340,6 +340,27 @@ def varied(example, answer, variant, r):
 
 # -- the BMC check
 
+class Checks:
+    """PASS/FAIL lines, one per check, counted for the stage's last line."""
+
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def __call__(self, name, ok, detail=""):
+        if ok:
+            self.passed += 1
+            print("PASS %s" % name)
+        else:
+            self.failed += 1
+            print("FAIL %s: %s" % (name, detail))
+
+    def summary(self, stage):
+        """Prints "<stage>: N passed, N failed"; the exit status."""
+        print("%s: %d passed, %d failed" % (stage, self.passed, self.failed))
+        return 1 if self.failed else 0
+
+
 def main(argv):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--variant", choices=["default", "f17m3"], required=True)
@@ -350,17 +371,7 @@ def main(argv):
         reports = [line for line in f.read().splitlines() if line.strip()]
     with open(a.decoded) as f:
         decoded = [json.loads(line) for line in f.read().splitlines() if line.strip()]
-    passed = failed = 0
-
-    def check(name, ok, detail):
-        nonlocal passed, failed
-        if ok:
-            passed += 1
-            print("PASS %s" % name)
-        else:
-            failed += 1
-            print("FAIL %s: %s" % (name, detail))
-
+    check = Checks()
     check("decoded-records", len(decoded) == len(reports),
           "%d decoded, %d reports sent" % (len(decoded), len(reports)))
     for i, (text, d) in enumerate(zip(reports, decoded), 1):
@@ -375,8 +386,7 @@ def main(argv):
               "no answer holds the report %s: %s" % (text, "; ".join(reasons)))
         if answer is not None:
             print("     %s: %s" % (answer["report"], answer["title"]))
-    print("decoded: %d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return check.summary("decoded")
 
 
 if __name__ == "__main__":

@@ -22,6 +22,12 @@ import tempfile
 
 import jsonschema
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "differential"))
+
+import decoder_answers  # noqa: E402
+
 VARIANTS = ("default", "f17m3")
 PLATFORMS = {"default": [], "small": ["--sockets", "1", "--dies", "2", "--channels", "4", "--dimms", "1"],
              "wide": ["--sockets", "65536", "--dies", "65536", "--channels", "65536", "--dimms", "65536"]}
@@ -37,18 +43,7 @@ OTHER_SEL = [
 ]
 OTHER_DESCRIPTORS = ["90312403", "0a0600", "ffffff"]
 
-passed = 0
-failed = 0
-
-
-def check(name, ok, detail=""):
-    global passed, failed
-    if ok:
-        passed += 1
-        print("PASS %s" % name)
-    else:
-        failed += 1
-        print("FAIL %s: %s" % (name, detail))
+check = decoder_answers.Checks()
 
 
 def run(cmd, stdin=None):
@@ -161,8 +156,7 @@ def main(argv):
     check("every-packed-byte-has-a-reading", packed_ok)
     ipmitool = [o for o in all_objects if o.get("kind") == "sel"]
     check("every-sel-record-has-its-ipmitool-line", ipmitool and all("ipmitool" in o for o in ipmitool))
-    print("schema: %d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return check.summary("schema")
 
 
 if __name__ == "__main__":

@@ -22,18 +22,12 @@ using elogdecode::Topology;
 using elogdecode::Verdict;
 using elogsim::Variant;
 using elogsim_test::SelHex;
+constexpr auto S = elogsim_test::FramedSel;
+constexpr auto FromHex = elogsim_test::HexRecord;
 
 constexpr Variant Default = Variant::Default;
 constexpr Variant F17M3 = Variant::F17M3;
 constexpr unsigned Wide = elogdecode::MaxTopologyCount;
-
-Bytes FromHex(const std::string &hex) {
-  Bytes bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
-
-std::string S(const std::string &sensorType, const std::string &eventData) { return SelHex("0000", sensorType, eventData); }
 
 Verdict Explain(Variant variant, RecordKind record, const std::string &hex, const Topology &platform) {
   RecordExplainer explainer;
