@@ -40,7 +40,7 @@ if "--catalog" in sys.argv:
 elif mode == "narrow":
     def fn(o, v, a):
         for f in a["fields"].values():
-            if "ranges" in f and len(f["ranges"]) == 1 and f["ranges"][0][0] == f["ranges"][0][1]:
+            if "ranges" in f and len(f["ranges"]) == 1 and f["ranges"][0] is not None and f["ranges"][0][0] == f["ranges"][0][1]:
                 f["ranges"] = [[f["ranges"][0][0] + 1, f["ranges"][0][0] + 1]]
                 return True
     spoil_answers(fn)
@@ -161,4 +161,7 @@ def main(argv):
 
 
 if __name__ == "__main__":
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python"))
+    import test_guard  # noqa: E402
+    test_guard.use_temporary_root("elogdecode-roundtrip-self-")
     sys.exit(main(sys.argv[1:]))

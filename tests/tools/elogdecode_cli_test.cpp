@@ -4,6 +4,8 @@
 // decoded) and their bounds, its two output formats, and the committed
 // catalogue. Its standard streams: tool_streams_test.cpp.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -70,12 +72,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCommandLine{"UnknownFormat", {"--format=xml"}, "--format takes text or json, not \"xml\""},
                       BadCommandLine{"TwoFiles", {"a.hex", "b.hex"}},
                       BadCommandLine{"RawDescriptors", {"--raw", "--smbios"}},
-                      BadCommandLine{"CatalogWithInput", {"--catalog", "a.hex"}}));
+                      BadCommandLine{"CatalogWithInput", {"--catalog", "a.hex"}},
+                      BadCommandLine{"NoSockets", {"--sockets", "0"}, "--sockets takes a count from 1 to 65536, not \"0\""},
+                      BadCommandLine{"TooManyDies", {"--dies=65537"}, "--dies takes a count from 1 to 65536, not \"65537\""},
+                      BadCommandLine{"ChannelsNotANumber", {"--channels", "eight"}},
+                      BadCommandLine{"DimmsWithoutValue", {"--dimms"}},
+                      BadCommandLine{"CatalogOfAPlatform", {"--catalog", "--sockets", "4"},
+                                     "--catalog prints every form: it takes no --verbose and no platform"}));
 
 TEST(DecoderHelpTest, NamesTheInputsTheFormatsAndTheExitStatuses) {
   const auto result = Decode({"--help"});
   EXPECT_EQ(result.exitStatus, 0);
-  for (const char *part : {"--raw", "ipmitool sel writeraw", "--smbios", "--variant default|f17m3",
+  for (const char *part : {"--raw", "ipmitool sel writeraw", "--smbios", "--variant default|f17m3", "--sockets N",
+                           "--verbose", "Default for both variants: 2", "docs/elogdecode.schema.json",
                            "--format text|json", "--catalog [--variant default|f17m3] [--format text|json]",
                            "\"bmc\":{\"record_id\":N,\"timestamp\":N}", "\"record\":\"sel\"|\"descriptor\"",
                            "standard input", "Exit status"}) {
@@ -114,6 +123,55 @@ TEST(DecoderRawTest, DecodesWholeRecordsAndNamesATrailingPart) {
   EXPECT_NE(result.err.find("elogdecode: record 3 (offset 32): only 7 bytes"), std::string::npos) << result.err;
 }
 
+// A record that arrives in pieces (a pipe or socket giving fewer bytes than
+// asked for) is put together from them; each packet here is one read, none
+// longer than what the reader still needs.
+TEST(DecoderRawTest, ARecordReadInPiecesIsTheRecord) {
+  const std::string raw = RawBytes(PcieSel + CoreSel) + "\x01\x02\x03";
+  for (const std::vector<size_t> &pieces : std::vector<std::vector<size_t>>{
+           {5, 11, 3, 13, 3}, {1, 15, 15, 1, 1, 2}, {16, 8, 8, 2, 1}}) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+    size_t at = 0;
+    for (const size_t piece : pieces) {
+      ASSERT_EQ(write(fds[1], raw.data() + at, piece), static_cast<ssize_t>(piece));
+      at += piece;
+    }
+    ASSERT_EQ(at, raw.size());
+    close(fds[1]);
+    elogdecode::RecordReader reader(fds[0], true, false);
+    std::vector<elogdecode::InputRecord> records;
+    elogdecode::InputRecord record;
+    while (reader.Next(record) == elogdecode::RecordReader::Result::Record) records.push_back(record);
+    close(fds[0]);
+    ASSERT_EQ(records.size(), 3u) << pieces.size();
+    EXPECT_EQ(records[0].bytes, std::vector<uint8_t>(raw.begin(), raw.begin() + 16));
+    EXPECT_EQ(records[1].bytes, std::vector<uint8_t>(raw.begin() + 16, raw.begin() + 32));
+    EXPECT_EQ(records[1].offset, 16u);
+    EXPECT_TRUE(records[2].bytes.empty());
+    EXPECT_NE(records[2].error.find("only 3 bytes at offset 32"), std::string::npos) << records[2].error;
+  }
+}
+
+// Hex text given with --raw is named as such, whatever its blanks and line
+// ends; a record with a byte that hex text does not have is decoded.
+TEST(DecoderRawTest, HexTextGivenAsRawIsNamed) {
+  const std::string hex = PcieSel + "\r\n02 01 02\t7856\n";
+  const auto result = Decode({"--raw", "--format", "json", "--variant", "default"}, hex + RawBytes(PcieSel));
+  EXPECT_EQ(result.exitStatus, 1);
+  const auto objects = JsonLines(result.out);
+  ASSERT_EQ(objects.size(), 4u) << result.out;
+  const std::string hint = "\"); without --raw elogdecode reads hex text";
+  EXPECT_EQ(objects[0]["error"], "hex text, not a raw SEL record (\"0201027856341221" + hint);
+  EXPECT_EQ(objects[1]["error"], "hex text, not a raw SEL record (\"000413006fa51219" + hint);
+  EXPECT_EQ(objects[2]["error"], "hex text, not a raw SEL record (\"\\r\\n02 01 02\\t7856\\n" + hint);
+  EXPECT_EQ(objects[3]["offset"], 48);
+  EXPECT_EQ(objects[3]["bytes"], PcieSel);
+  EXPECT_EQ(objects[3]["variants"][0]["written"], true);
+  EXPECT_NE(result.err.find("elogdecode: record 1 (offset 0): hex text, not a raw SEL record"), std::string::npos)
+      << result.err;
+}
+
 TEST(DecoderRawTest, ReadsStandardInputAndAnEmptyFile) {
   const auto piped = Decode({"--raw", "--variant", "f17m3", "--format", "json", "-"}, RawBytes(CoreSel));
   EXPECT_EQ(piped.exitStatus, 0) << piped.err;
@@ -133,36 +191,42 @@ TEST(DecoderRawTest, ReadsStandardInputAndAnEmptyFile) {
 // without being kept, and the records after it are decoded.
 TEST(DecoderHexTest, TheLongestLineIsARecordOneByteMoreIsABadRecord) {
   const auto padded = [](size_t length) { return PcieSel + std::string(length - PcieSel.size(), ' '); };
-  const std::string input =
-      padded(toolcli::MaxLineBytes) + "\n" + padded(toolcli::MaxLineBytes + 1) + "\n" + PcieSel + "\n";
+  // A CR before the newline is part of the line end, not of the line.
+  const std::string input = padded(toolcli::MaxLineBytes) + "\n" + padded(toolcli::MaxLineBytes + 1) + "\n" +
+                            PcieSel + "\n" + padded(toolcli::MaxLineBytes) + "\r\n" +
+                            padded(toolcli::MaxLineBytes + 1) + "\r\n";
   const auto result = Decode({"--format", "json", "--variant", "default"}, input);
   EXPECT_EQ(result.exitStatus, 1);
   const auto objects = JsonLines(result.out);
-  ASSERT_EQ(objects.size(), 3u) << result.out.substr(0, 2000);
+  ASSERT_EQ(objects.size(), 5u) << result.out.substr(0, 2000);
   EXPECT_EQ(objects[0]["variants"][0]["written"], true);
   EXPECT_EQ(objects[1]["line"], 2);
   EXPECT_EQ(objects[1]["error"], "line longer than 1048576 bytes");
   EXPECT_EQ(objects[2]["line"], 3);
   EXPECT_EQ(objects[2]["variants"], objects[0]["variants"]);
-  EXPECT_EQ(result.err, "elogdecode: record 2 (line 2): line longer than 1048576 bytes\n");
+  EXPECT_EQ(objects[3]["line"], 4);
+  EXPECT_EQ(objects[3]["variants"], objects[0]["variants"]);
+  EXPECT_EQ(objects[4]["error"], "line longer than 1048576 bytes");
+  EXPECT_EQ(result.err, "elogdecode: record 2 (line 2): line longer than 1048576 bytes\n"
+                        "elogdecode: record 5 (line 5): line longer than 1048576 bytes\n");
 }
 
-// A long input is decoded a batch at a time, the driver loaded anew for each:
-// a record past the first batch reads as the same record in the first.
-TEST(DecoderRawTest, RecordsPastTheFirstBatchAreDecodedAlike) {
+// A long input is decoded one record at a time from tables built once: a
+// record far into it reads as the same record near its start.
+TEST(DecoderRawTest, RecordsFarIntoALongInputAreDecodedAlike) {
+  constexpr size_t Records = 5000;
   std::string raw;
-  for (size_t i = 0; i < elogdecode::RecordsDecodedTogether; ++i) raw += RawBytes(i == 1 ? CoreSel : PcieSel);
+  for (size_t i = 0; i < Records; ++i) raw += RawBytes(i == 1 ? CoreSel : PcieSel);
   raw += RawBytes(PcieSel + CoreSel);
   const auto result = Decode({"--raw", "--format", "json", TemporaryFile(raw)});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   const auto objects = JsonLines(result.out);
-  const size_t batch = elogdecode::RecordsDecodedTogether;
-  ASSERT_EQ(objects.size(), batch + 2);
-  EXPECT_EQ(objects[batch]["record"], batch + 1);
-  EXPECT_EQ(objects[batch]["offset"], 16 * batch);
-  EXPECT_EQ(objects[batch]["variants"], objects[0]["variants"]);
-  EXPECT_EQ(objects[batch + 1]["variants"], objects[1]["variants"]);
-  EXPECT_EQ(objects[batch + 1]["variants"][1]["answers"][0]["form"], "f17m3 sel core-l2");
+  ASSERT_EQ(objects.size(), Records + 2);
+  EXPECT_EQ(objects[Records]["record"], Records + 1);
+  EXPECT_EQ(objects[Records]["offset"], 16 * Records);
+  EXPECT_EQ(objects[Records]["variants"], objects[0]["variants"]);
+  EXPECT_EQ(objects[Records + 1]["variants"], objects[1]["variants"]);
+  EXPECT_EQ(objects[Records + 1]["variants"][1]["answers"][0]["form"], "f17m3 sel core-l2");
 }
 
 struct BadLine {
@@ -222,19 +286,28 @@ TEST(DecoderHexTest, SpacesCommentsAndCaseDoNotMatter) {
   EXPECT_EQ(objects[0]["variants"], objects[1]["variants"]);
 }
 
-TEST(DecoderTextTest, SaysPerVariantWhetherTheDriverWroteTheRecord) {
+TEST(DecoderTextTest, SaysPerVariantWhetherTheDriverWroteTheRecordInTheReadersTerms) {
   const auto result = Decode({}, CoreSel + "\n");
   EXPECT_EQ(result.exitStatus, 0);
   const auto lines = Lines(result.out);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "record 1 (line 1): SEL 00 00 02 00 00 00 00 21 00 04 c0 00 6f a2 12 82");
   EXPECT_EQ(lines[1], "  record ID 0x0000, timestamp 0x00000000: the BMC's, not judged");
-  EXPECT_EQ(lines[2], "  default: not written by this driver: no report gives this SEL record in this variant");
-  EXPECT_NE(result.out.find("  f17m3: written by this driver, 1 answer\n    1) LogMcaError: core L2 cache\n"),
+  EXPECT_EQ(lines[2], "  ipmitool sel elist: Unknown |  | Asserted");
+  EXPECT_EQ(lines[3], "  default: not written by this driver: no report gives this SEL record in this variant");
+  EXPECT_NE(result.out.find("  f17m3: written by this driver, 1 answer on 2 sockets, 4 dies per socket, 8 memory "
+                            "channels, 2 DIMMs per channel\n"
+                            "    1) core L2 cache, through LogMcaError\n"
+                            "       where: socket 1, die 2\n"
+                            "       how severe: uncorrectable\n"),
             std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("severity: uncorrectable"), std::string::npos);
-  EXPECT_NE(result.out.find("socket 1, die 2 (event data 2 0x12"), std::string::npos);
+  EXPECT_NE(result.out.find("ipmitool: \"Unknown\": sensor type 0xc0 is this driver's OEM type"), std::string::npos);
+  // The driver's field names only with --verbose.
+  EXPECT_EQ(result.out.find("HardwareID"), std::string::npos);
+  const auto verbose = Decode({"--verbose"}, CoreSel + "\n");
+  EXPECT_NE(verbose.out.find("           HardwareID: 0xb0\n"), std::string::npos) << verbose.out;
+  EXPECT_NE(verbose.out.find("socket 1, die 2 (event data 2 0x12"), std::string::npos);
 }
 
 std::string ReadFile(const std::string &path) {
