@@ -25,6 +25,9 @@ if(ERRORLOG_LLVM_RANLIB)
 endif()
 
 find_program(ERRORLOG_LLD_LINK NAMES lld-link lld-link-14 REQUIRED)
-set(CMAKE_CXX_LINK_EXECUTABLE "${ERRORLOG_LLD_LINK} <LINK_FLAGS> <OBJECTS> <LINK_LIBRARIES> /out:<TARGET>")
+# Every image's PE header carries TimeDateStamp 0, as EDK2's own tools leave
+# it, so that one commit links the same bytes every time; nothing else the
+# linker writes (no debug directory, no PDB path) depends on the build.
+set(CMAKE_CXX_LINK_EXECUTABLE "${ERRORLOG_LLD_LINK} /timestamp:0 <LINK_FLAGS> <OBJECTS> <LINK_LIBRARIES> /out:<TARGET>")
 set(CMAKE_EXECUTABLE_SUFFIX_CXX .efi)
 set(CMAKE_EXECUTABLE_SUFFIX .efi)

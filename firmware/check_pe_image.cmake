@@ -1,7 +1,8 @@
 # Checks the PE header of a UEFI image:
 #   cmake -DIMAGE=<file> -DSUBSYSTEM=<10|11> -P check_pe_image.cmake
 # PE32+ (optional-header magic 0x20B), machine x86-64, the expected subsystem,
-# a non-empty base-relocation directory and a .reloc section, sections 4 KiB
+# TimeDateStamp 0 and no debug directory (so that one commit builds the same
+# bytes), a non-empty base-relocation directory and a .reloc section, sections 4 KiB
 # aligned in memory (the loaders need page-aligned sections, whatever the file
 # alignment) and none both writable and executable. Fails with a message
 # naming every check that does not hold.
@@ -55,6 +56,9 @@ read_le(${CoffOffset} 2 Machine)
 expect("machine-x86-64" Machine EQUAL 34404)
 math(EXPR Field "${CoffOffset} + 2")
 read_le(${Field} 2 SectionCount)
+math(EXPR Field "${CoffOffset} + 4")
+read_le(${Field} 4 TimeDateStamp)
+expect("timestamp-0" TimeDateStamp EQUAL 0)
 math(EXPR Field "${CoffOffset} + 16")
 read_le(${Field} 2 OptionalHeaderSize)
 
@@ -68,15 +72,25 @@ math(EXPR Field "${OptionalOffset} + 68")
 read_le(${Field} 2 Subsystem)
 expect("subsystem-${SUBSYSTEM}" Subsystem EQUAL ${SUBSYSTEM})
 
-# Data directory 5 is the base-relocation table.
 math(EXPR Field "${OptionalOffset} + 108")
 read_le(${Field} 4 DirectoryCount)
-set(RelocSize 0)
-if(DirectoryCount GREATER 5)
-  math(EXPR Field "${OptionalOffset} + 112 + 5 * 8 + 4")
-  read_le(${Field} 4 RelocSize)
-endif()
+# Size of data directory Index into Out; 0 for a directory the header lacks.
+function(directory_size Index Out)
+  set(Size 0)
+  if(DirectoryCount GREATER ${Index})
+    math(EXPR Field "${OptionalOffset} + 112 + ${Index} * 8 + 4")
+    read_le(${Field} 4 Size)
+  endif()
+  set(${Out} ${Size} PARENT_SCOPE)
+endfunction()
+
+# Data directory 5 is the base-relocation table.
+directory_size(5 RelocSize)
 expect("base-relocation-directory" RelocSize GREATER 0)
+# Data directory 6 is the debug directory, whose entries carry a time stamp
+# and a PDB path of the build machine.
+directory_size(6 DebugSize)
+expect("no-debug-directory" DebugSize EQUAL 0)
 
 set(HasReloc FALSE)
 set(NoWritableCode TRUE)

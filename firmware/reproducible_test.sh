@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the firmware preset twice, into two fresh build folders, and compares
+# what a platform takes from it byte for byte: every image (the driver, the
+# images of other settings, the harnesses, the test peers), every FFS file,
+# the dependency expression and the flash images. One commit must build the
+# same files every time, wherever its build folder lies.
+#
+#   firmware/reproducible_test.sh [--work DIR] [--jobs N]
+#
+# DIR (default build/reproducible) is emptied first and holds the two builds.
+# Prints PASS or FAIL per file and "reproducible: N passed, N failed" last.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+work=build/reproducible
+jobs=$(nproc)
+while [ $# -gt 0 ]; do
+  case $1 in
+    --work) work=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    *) echo "usage: $0 [--work DIR] [--jobs N]" >&2; echo "reproducible: 0 passed, 1 failed"; exit 2 ;;
+  esac
+done
+
+# What the platform build and the flash boots take; each must be there.
+required=(ErrorLogDxe.efi ErrorLogDxe.ffs ErrorLogDxe.depex ErrorLogDxeSerial.efi ErrorLogDxeSerial.ffs
+          ErrorLogDxeUartPci.efi ErrorLogDxeUartPci.ffs ErrorLogTestPeersDxe.efi ErrorLogTestPeersDxe.ffs
+          ErrorLogHarness.efi OVMF-ErrorLogDxe.fd)
+
+passed=0
+failed=0
+pass() { echo "PASS $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL $1"; failed=$((failed + 1)); }
+finish() { echo "reproducible: ${passed} passed, ${failed} failed"; [ "$failed" -eq 0 ]; exit $?; }
+
+rm -rf "$work"
+mkdir -p "$work"
+for build in a b; do
+  dir=$work/$build
+  if ! cmake --preset firmware -B "$dir" >"$work/$build.log" 2>&1 ||
+     ! cmake --build "$dir" -j "$jobs" >>"$work/$build.log" 2>&1; then
+    tail -20 "$work/$build.log"
+    fail "firmware build $build (log: $work/$build.log)"
+    finish
+  fi
+  pass "firmware build $build"
+done
+
+outputs=$(cd "$work/a/firmware" && ls -- *.efi *.ffs *.depex *.fd 2>/dev/null | sort)
+for file in "${required[@]}"; do
+  grep -qxF "$file" <<<"$outputs" || fail "$file built"
+done
+for file in $(cd "$work/b/firmware" && ls -- *.efi *.ffs *.depex *.fd 2>/dev/null | sort); do
+  grep -qxF "$file" <<<"$outputs" || fail "$file built by build b only"
+done
+for file in $outputs; do
+  first=$work/a/firmware/$file
+  second=$work/b/firmware/$file
+  if [ ! -s "$first" ]; then
+    fail "$file: empty"
+  elif [ ! -f "$second" ]; then
+    fail "$file: built by build a only"
+  elif cmp -s "$first" "$second"; then
+    pass "$file: the same $(stat -c %s "$first") bytes"
+  else
+    fail "$file: the builds differ ($(cmp -l "$first" "$second" | wc -l) bytes, first at $(cmp "$first" "$second" | sed -E 's/.*byte ([0-9]+).*/\1/'))"
+  fi
+done
+finish
