@@ -13,6 +13,13 @@ INT64 HighestSetBitIndex32(UINT32 Value) {
   return 31 - __builtin_clz(Value);
 }
 
+INT64 LowestSetBitIndex32(UINT32 Value) {
+  if (Value == 0) {
+    return -1;
+  }
+  return __builtin_ctz(Value);
+}
+
 // Counts are taken modulo 64, as the rotate and shift instructions do, so
 // that no count makes an undefined shift.
 UINT64 RotateLeft64(UINT64 Value, UINT32 Count) {

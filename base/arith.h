@@ -3,8 +3,10 @@
 
 #include "efi_base.h"
 
-// Index 0..31 of the highest set bit; -1 for 0.
+// Bit numbers 0..31 of the highest and the lowest set bit; both answer -1
+// for 0, where no bit is set.
 INT64 HighestSetBitIndex32(UINT32 Value);
+INT64 LowestSetBitIndex32(UINT32 Value);
 UINT64 RotateLeft64(UINT64 Value, UINT32 Count);
 UINT64 ShiftLeft64(UINT64 Value, UINT32 Count);
 UINT64 Multiply64(UINT64 A, UINT64 B);

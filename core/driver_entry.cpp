@@ -34,6 +34,8 @@ EFI_STATUS CaptureRuntimeServices(EFI_HANDLE, EFI_SYSTEM_TABLE *SystemTable) {
   return EFI_SUCCESS;
 }
 
+// Holds the third place of the fixed six-step sequence, a place this driver
+// has nothing for: it stays so that the steps keep their order and positions.
 EFI_STATUS EmptyStartupStep(EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; }
 
 void RunStartupSteps(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
@@ -43,6 +45,10 @@ void RunStartupSteps(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   }
 }
 
+// Empty on purpose: no start-up step takes anything that must be given back.
+// The service pointers are only copies, and the heap-buffer registry and its
+// nodes are published for the life of the firmware, where other drivers may
+// already hold them.
 void RunShutdownSteps(EFI_HANDLE, EFI_SYSTEM_TABLE *) {}
 
 EFI_STATUS EFIAPI DriverUnload(EFI_HANDLE ImageHandle) {

@@ -1,12 +1,8 @@
 // Image entry, the start-up sequence and the shutdown step.
 #pragma once
 
+#include "core/driver_entry_settings.h"
 #include "efi_system_table.h"
-
-// Lowest accepted system-table revision; 0 switches the check off.
-inline constexpr UINT32 RequiredFirmwareRevision = 0;
-// Non-zero registers DriverUnload as the image's Unload function.
-inline constexpr UINT8 UnloadSupport = 0;
 
 using StartupStep = EFI_STATUS (*)(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
 

@@ -53,7 +53,9 @@ EFI_STATUS InitializeDriver(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTabl
 
   RecordVariant = ProcessorMatches(&VariantF17M3Signature) ? RecordVariantF17M3 : RecordVariantDefault;
 
-  // A failed installation is not reported: the logger notification is still set up.
+  // A failed installation is not reported: the logger notification is still
+  // set up. The installation reads the driver set, the notification set-up
+  // the start-up set (the rule is in base/service_globals.h).
   EFI_HANDLE Handle = nullptr;
   DriverBootServices->InstallProtocolInterface(&Handle, &ErrorLogProtocolGuid, EFI_NATIVE_INTERFACE,
                                                const_cast<ErrorLogProtocol *>(&ErrorLogInterface));

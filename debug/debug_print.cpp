@@ -1,10 +1,10 @@
 #include "debug/debug_print.h"
 
 #include "base/service_globals.h"
-#include "debug/debug_text_echo.h"
-#include "debug/debug_text_settings.h"
 #include "driver_state.h"
 #include "efi_guid.h"
+
+DRIVER_STATE constinit DebugTextSink DebugTextEcho = nullptr;
 
 namespace {
 DRIVER_STATE constinit DebugPrintProtocol *CachedDebugPrint = nullptr;

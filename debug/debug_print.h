@@ -4,15 +4,10 @@
 // arguments are evaluated only when the message is really printed.
 #pragma once
 
+#include "debug/debug_print_settings.h"
+#include "debug/debug_text_format.h"
 #include "debug_print_protocol.h"
 #include "efi_base.h"
-
-// Bit 0: assertions on; bit 1: debug printing on.
-inline constexpr UINT8 DebugSwitches = 0x2F;
-// Levels DebugPrint hands to the protocol: bits 31, 6, 2 and 1.
-inline constexpr UINT32 ProtocolLevelMask = 0x80000046;
-// Levels IsMessageLevelOn accepts.
-inline constexpr UINT32 MessageLevelMask = 0xFFFFFFFF;
 
 inline constexpr UINTN DebugLevelError = 0x80000000;
 inline constexpr UINTN DebugLevelErrorReport = 0x40;
@@ -28,6 +23,11 @@ constexpr BOOLEAN IsMessageLevelOn(UINTN Level) { return LevelPasses(Level, Mess
 DebugPrintProtocol *FindDebugPrintProtocol(void);
 
 void EFIAPI DebugPrint(UINTN ErrorLevel, const CHAR8 *Format, ...);
+
+// Where DebugPrint also writes the lines it hands to DebugPrintProtocol when
+// DebugTextToOutputTargets is on: the debug output targets' writer, which
+// their start-up step puts here. NULL until then, and always in the product.
+extern DebugTextSink DebugTextEcho;
 
 // The level is evaluated once, and only when printing is on.
 #define DebugMessage(Level, ...)                              \

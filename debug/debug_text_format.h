@@ -16,3 +16,4 @@ using DebugTextSink = void (*)(const UINT8 *Text, UINTN Length);
 // %a %r and %%, with the flags 0 and -, a width, and l or ll for 64-bit
 // values (32 bits otherwise); any other conversion is copied as it stands.
 void FormatDebugText(DebugTextSink Sink, const CHAR8 *Format, VA_LIST Marker);
+

@@ -1,12 +1,11 @@
 #include "diag/debug_output_targets.h"
 
-#include "debug/debug_text_echo.h"
-#include "debug/debug_text_settings.h"
-#include "diag/debug_text_targets.h"
+#include "debug/debug_print.h"
+#include "debug/debug_print_settings.h"
 #include "diag/debugger_port_target.h"
 #include "diag/framed_port_target.h"
 #include "diag/serial_direct_target.h"
-#include "diag/uart_target.h"
+#include "diag/uart_send.h"
 
 constinit const DebugOutputTarget *const DebugOutputTargetList[] = {
     &FramedPortTarget, &DebuggerPortTarget, &SerialDirectTarget, &UartTarget, nullptr,
@@ -35,4 +34,12 @@ EFI_STATUS InitDebugOutputTargets(void) {
     DebugTextEcho = WriteDebugTextToTargets;
   }
   return EFI_SUCCESS;
+}
+
+void WriteDebugTextToTargets(const UINT8 *Text, UINTN Length) {
+  for (const DebugOutputTarget *const *Target = DebugOutputTargetList; *Target != nullptr; ++Target) {
+    if ((*Target)->IsSupported()) {
+      (*Target)->WriteText(Text, Length);
+    }
+  }
 }

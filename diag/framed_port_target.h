@@ -1,7 +1,7 @@
 // FramedPortTarget: text framed by start and end markers on the POST-code port.
 #pragma once
 
-#include "diag/debug_output_target.h"
+#include "diag/debug_output_targets.h"
 
 // Read from the most significant byte, the ASCII letters _STR and _END.
 inline constexpr UINT32 FramedPortStartMarker = 0x5F535452;

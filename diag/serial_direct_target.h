@@ -2,7 +2,7 @@
 // SerialPortBase, with a bounded wait for the transmit holding register.
 #pragma once
 
-#include "diag/debug_output_target.h"
+#include "diag/debug_output_targets.h"
 
 // Line status reads per byte before the byte is dropped.
 inline constexpr UINT32 SerialDirectStatusReads = 2000;
@@ -14,7 +14,6 @@ extern const DebugOutputTarget SerialDirectTarget;
 // to 0xFFFF is an I/O port base (registers 1 byte apart), a higher one
 // memory-mapped (registers 4 bytes apart).
 BOOLEAN SerialDirectPutCharAt(UINT64 Base, UINT8 Char);
-// SerialDirectPutCharAt(SerialPortBase, Char).
 BOOLEAN SerialDirectPutChar(UINT8 Char);
 
 // Each byte in order, a line feed preceded by a carriage return; a byte that

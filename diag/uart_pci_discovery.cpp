@@ -1,7 +1,7 @@
 #include "diag/uart_pci_discovery.h"
 
 #include "diag/debug_output_settings.h"
-#include "diag/uart_registers.h"
+#include "diag/uart_send.h"
 #include "diag/uart_settings.h"
 
 namespace {

@@ -1,9 +1,38 @@
 #include "diag/uart_send.h"
 
-#include "diag/uart_flow_control.h"
+#include "diag/debug_output_settings.h"
 #include "diag/uart_pci_discovery.h"
-#include "diag/uart_registers.h"
 #include "diag/uart_settings.h"
+#include "platform/cpu_primitives.h"
+
+UINT8 UartGetRegister(UINTN Base, UINTN Index) {
+  const UINTN Address = Base + Index * UartRegisterSpacing;
+  if (UartMemoryMapped) {
+    return MemIoRead8(Address);
+  }
+  return IoPortRead8(static_cast<UINT16>(Address));
+}
+
+void UartSetRegister(UINTN Base, UINTN Index, UINT8 Value) {
+  const UINTN Address = Base + Index * UartRegisterSpacing;
+  if (UartMemoryMapped) {
+    MemIoWrite8(Address, Value);
+    return;
+  }
+  IoPortWrite8(static_cast<UINT16>(Address), Value);
+}
+
+BOOLEAN UartMayTransmit(UINTN Base) {
+  if (!UartHandshakeOn) {
+    return TRUE;
+  }
+  constexpr UINT8 Both = UartModemDsr | UartModemCts;
+  const UINT8 Status = UartGetRegister(Base, UartModemStatus) & Both;
+  if (UartStrictHandshake) {
+    return Status == Both;
+  }
+  return Status != UartModemDsr;
+}
 
 namespace {
 
@@ -74,3 +103,22 @@ UINTN UartSend(const UINT8 *Text, UINTN Count) {
   }
   return Count;
 }
+
+namespace {
+
+BOOLEAN UartIsSupported(void) { return UartOutputOn; }
+// Nothing is set up ahead: every send finds the UART's base again, so a
+// bridge or BAR the platform programs later is still followed.
+void UartInitialize(void) {}
+BOOLEAN UartQueryFilter(UINT64 *) { return FALSE; }
+
+}  // namespace
+
+void UartTargetWriteText(const UINT8 *Text, UINTN Length) { UartSend(Text, Length); }
+
+constinit const DebugOutputTarget UartTarget = {
+    UartIsSupported,
+    UartInitialize,
+    UartQueryFilter,
+    UartTargetWriteText,
+};

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds the firmware preset twice, into two fresh build folders, and compares
-# what a platform takes from it byte for byte: every image (the driver, the
-# images of other settings, the harnesses, the test peers), every FFS file,
-# the dependency expression and the flash images. One commit must build the
-# same files every time, wherever its build folder lies.
+# Builds the firmware preset twice, into two fresh build folders, the second
+# time from a copy of the sources at another path, and compares what a
+# platform takes from it byte for byte: every image (the driver, the images of
+# other settings, the harnesses, the test peers), every FFS file, the
+# dependency expression and the flash images. One commit must build the same
+# files every time, wherever its sources and its build folder lie.
 #
 #   firmware/reproducible_test.sh [--work DIR] [--jobs N]
 #
-# DIR (default build/reproducible) is emptied first and holds the two builds.
+# DIR (default build/reproducible) is emptied first and holds the two builds
+# and the copy of the sources.
 # Prints PASS or FAIL per file and "reproducible: N passed, N failed" last.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +24,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+work=$(realpath -m "$work")
+# The copy of the sources leaves out the build folders, git's data and the work folder.
+excludes=(--exclude=./build --exclude=./.git --exclude=__pycache__)
+case $work/ in "$PWD"/*) excludes+=("--exclude=./${work#"$PWD"/}") ;; esac
+
 # What the platform build and the flash boots take; each must be there.
 required=(ErrorLogDxe.efi ErrorLogDxe.ffs ErrorLogDxe.depex ErrorLogDxeSerial.efi ErrorLogDxeSerial.ffs
           ErrorLogDxeUartPci.efi ErrorLogDxeUartPci.ffs ErrorLogTestPeersDxe.efi ErrorLogTestPeersDxe.ffs
@@ -33,17 +40,27 @@ pass() { echo "PASS $1"; passed=$((passed + 1)); }
 fail() { echo "FAIL $1"; failed=$((failed + 1)); }
 finish() { echo "reproducible: ${passed} passed, ${failed} failed"; [ "$failed" -eq 0 ]; exit $?; }
 
+# The work folder is emptied: never one that holds the sources.
+case $PWD/ in
+  "$work"/*) fail "work folder $work holds the sources; name another"; finish ;;
+esac
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/source"
+if ! tar -cf - "${excludes[@]}" . | tar -C "$work/source" -xf -; then
+  fail "copy of the sources in $work/source"
+  finish
+fi
 for build in a b; do
   dir=$work/$build
-  if ! cmake --preset firmware -B "$dir" >"$work/$build.log" 2>&1 ||
+  source=$PWD
+  [ "$build" = b ] && source=$work/source
+  if ! (cd "$source" && cmake --preset firmware -B "$dir") >"$work/$build.log" 2>&1 ||
      ! cmake --build "$dir" -j "$jobs" >>"$work/$build.log" 2>&1; then
     tail -20 "$work/$build.log"
     fail "firmware build $build (log: $work/$build.log)"
     finish
   fi
-  pass "firmware build $build"
+  pass "firmware build $build (sources in $source)"
 done
 
 outputs=$(cd "$work/a/firmware" && ls -- *.efi *.ffs *.depex *.fd 2>/dev/null | sort)

@@ -29,7 +29,6 @@
 #include "diag/debug_output_settings.h"
 #include "diag/uart_send.h"
 #include "diag/uart_settings.h"
-#include "diag/uart_target.h"
 #include "fuzz/fuzz_support.h"
 #include "sim/platform.h"
 

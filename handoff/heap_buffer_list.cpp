@@ -1,3 +1,4 @@
+
 #include "handoff/heap_buffer_list.h"
 
 #include "debug/debug_print.h"
@@ -40,4 +41,22 @@ ListLink *ListNext(const ListLink *Head, const ListLink *Node) {
 BOOLEAN ListAtEnd(const ListLink *Head, const ListLink *Node) {
   DebugCheck(ListLengthValid(Head));
   return Node == Head;
+}
+
+BOOLEAN BoundedListWalk::Admits(const ListLink *Link) {
+  // The mark starts at the head, which a walk never shows here; after that a
+  // link equal to the mark has been reached twice without the head between.
+  if (Link == nullptr || Link == Mark) {
+    return FALSE;
+  }
+  ++Taken;
+  // Link is Taken steps from the head: the list needs at least one step more.
+  if (Taken + 1 >= ListLengthLimit) {
+    return FALSE;
+  }
+  if (Taken == NextMarkAt) {
+    Mark = Link;
+    NextMarkAt *= 2;
+  }
+  return TRUE;
 }

@@ -1,7 +1,6 @@
 #include "handoff/heap_buffer_lookup.h"
 
 #include "debug/debug_print.h"
-#include "handoff/bounded_list_walk.h"
 #include "handoff/heap_buffer_list.h"
 #include "handoff/heap_buffer_registry.h"
 

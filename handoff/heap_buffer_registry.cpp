@@ -1,12 +1,12 @@
+
 #include "handoff/heap_buffer_registry.h"
 
+#include "base/mem_ops.h"
 #include "base/service_globals.h"
 #include "driver_state.h"
-#include "platform/error_stop.h"
 #include "handoff/heap_buffer_list.h"
-#include "handoff/heap_buffer_pool.h"
 #include "handoff/hob_list.h"
-#include "base/mem_ops.h"
+#include "platform/error_stop.h"
 
 DRIVER_STATE constinit HeapRegistryInterface HeapRegistry = {HeapRegistryVersion, {nullptr, nullptr}};
 DRIVER_STATE constinit ListLink *HeapRegistryHead = nullptr;
@@ -90,3 +90,15 @@ EFI_STATUS InitHeapBufferRegistry(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
   }
   return Status;
 }
+
+void *AllocPoolOfType(UINT32 MemoryType, UINTN Size) {
+  void *Buffer = nullptr;
+  if (EfiError(BootServicesGlobal->AllocatePool(MemoryType, Size, &Buffer))) {
+    return nullptr;
+  }
+  return Buffer;
+}
+
+void *AllocBootPool(UINTN Size) { return AllocPoolOfType(EfiBootServicesData, Size); }
+
+void *AllocRuntimePool(UINTN Size) { return AllocPoolOfType(EfiRuntimeServicesData, Size); }

@@ -3,6 +3,7 @@
 // GUID HOBs and published as HeapBufferRegistryProtocol.
 #pragma once
 
+#include "efi_base.h"
 #include "efi_system_table.h"
 #include "heap_buffer_registry_protocol.h"
 
@@ -23,3 +24,8 @@ EFI_STATUS ImportHeapBuffer(const HeapBufferHeader *Header, HeapBufferNode **Nod
 // one inside HeapRegistry, or the one inside another driver's record.
 extern HeapRegistryInterface HeapRegistry;
 extern ListLink *HeapRegistryHead;
+
+// Pool allocation for heap-buffer nodes: any failure of AllocatePool is NULL.
+void *AllocPoolOfType(UINT32 MemoryType, UINTN Size);
+void *AllocBootPool(UINTN Size);     // EfiBootServicesData
+void *AllocRuntimePool(UINTN Size);  // EfiRuntimeServicesData

@@ -1,9 +1,10 @@
+
 #include "handoff/hob_list.h"
 
+#include "base/guid_compare.h"
+#include "base/service_globals.h"
 #include "debug/debug_print.h"
 #include "driver_state.h"
-#include "handoff/config_table.h"
-#include "base/guid_compare.h"
 
 DRIVER_STATE constinit const HobGenericHeader *HobListCache = nullptr;
 
@@ -57,3 +58,15 @@ const HobGenericHeader *FindNextGuidHob(const EFI_GUID *Guid, const HobGenericHe
 }
 
 const HobGenericHeader *FindFirstGuidHob(const EFI_GUID *Guid) { return FindNextGuidHob(Guid, FetchHobList()); }
+
+EFI_STATUS LookupConfigTable(const EFI_GUID *Guid, void **Table) {
+  *Table = nullptr;
+  const EFI_CONFIGURATION_TABLE *Entries = SystemTableGlobal->ConfigurationTable;
+  for (UINTN Index = 0; Index < SystemTableGlobal->NumberOfTableEntries; ++Index) {
+    if (GuidsEqual(&Entries[Index].VendorGuid, Guid)) {
+      *Table = Entries[Index].VendorTable;
+      return EFI_SUCCESS;
+    }
+  }
+  return EFI_NOT_FOUND;
+}

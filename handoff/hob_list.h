@@ -1,5 +1,5 @@
-// Access to the PI hand-off block list found in the configuration table, and
-// walks over its HOBs.
+// Access to the PI hand-off block list found in the configuration table,
+// walks over its HOBs, and the configuration-table lookup behind it.
 #pragma once
 
 #include "efi_system_table.h"
@@ -47,3 +47,8 @@ const HobGenericHeader *FindFirstGuidHob(const EFI_GUID *Guid);
 
 // Test access to the cache.
 extern const HobGenericHeader *HobListCache;
+
+// Lookup in the system table's configuration table.
+// Sets *Table to NULL, then stores the VendorTable of the first entry whose
+// GUID equals Guid: EFI_SUCCESS, or EFI_NOT_FOUND when there is none.
+EFI_STATUS LookupConfigTable(const EFI_GUID *Guid, void **Table);

@@ -4,13 +4,7 @@
 #pragma once
 
 #include "efi_base.h"
-
-// Build setting: when FALSE, ErrorStop does nothing but return. Set it with
-// the compile definition ERROR_STOP_ENABLED=0 (default 1).
-#ifndef ERROR_STOP_ENABLED
-#define ERROR_STOP_ENABLED 1
-#endif
-inline constexpr BOOLEAN ErrorStopEnabled = (ERROR_STOP_ENABLED) != 0 ? TRUE : FALSE;
+#include "platform/error_stop_settings.h"
 
 // Codes, one per raising site.
 inline constexpr UINT32 ErrorStopIoPortReadWidth = 0x10133;

@@ -1,8 +1,11 @@
-// The discovery pass over the installed event loggers, and the notification
-// that runs it.
-#include "base/service_globals.h"
+// The log target table, the discovery pass over the installed event loggers
+// that fills it, and the notification that runs the pass.
 #include "base/mem_ops.h"
+#include "base/service_globals.h"
+#include "driver_state.h"
 #include "targets/log_target_table.h"
+
+DRIVER_STATE constinit LogTargetSlot LogTargetTable[LogTargetSlotCount] = {};
 
 namespace {
 

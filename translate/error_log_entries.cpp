@@ -1,17 +1,13 @@
 #include "translate/error_log_entries.h"
 
 #include "error_records.h"
+#include "translate/error_kind_builders.h"
 #include "translate/mca_builders.h"
-#include "translate/mem_test_builder.h"
-#include "translate/oem40_builder.h"
-#include "translate/oem50_builder.h"
-#include "translate/oem60_builder.h"
-#include "translate/pcie_builder.h"
 #include "translate/record_dispatch.h"
 
 namespace {
 
-// Rows indexed by VariantDefaultIndex, VariantF17M3Index.
+// Slots by record variant: {VariantDefault, VariantF17M3}.
 constexpr ErrorKindBuilders<void> Oem40Builders = {
     {VariantDefault::BuildOem40Descriptor, VariantF17M3::BuildOem40Descriptor},
     {VariantDefault::BuildOem40SelRecord, VariantF17M3::BuildOem40SelRecord},
@@ -39,12 +35,11 @@ constexpr ErrorKindBuilders<Oem60ErrorRecord> Oem60Builders = {
 
 }  // namespace
 
-// The machine-check builders take more than (record, buffer), and
-// VariantDefault does not use BankIndex; each variant runs the two phases in
-// its own report function.
+// The machine-check builders take more than (record, buffer), and each
+// variant reports through its own function.
 EFI_STATUS EFIAPI LogMcaError(const McaErrorRecord *Record, const UINT8 *DimmSelector,
                               const McaLocation *Location, UINT8 BankIndex) {
-  if (ActiveVariantIndex() == VariantF17M3Index) {
+  if (RecordVariant == RecordVariantF17M3) {
     return VariantF17M3::ReportMcaError(Record, DimmSelector, Location, BankIndex);
   }
   return VariantDefault::ReportMcaError(Record);

@@ -1,10 +1,45 @@
 #include "translate/mca_ecc_classification.h"
 
 #include "mca_error_record.h"
-#include "translate/mca_ecc_symbol_size.h"
-#include "translate/record_formats.h"
+#include "platform/hw_access.h"
+
+void SmnRead32(UINT32 Bus, UINT32 Address, UINT32 *Result) {
+  // Both configuration addresses are formed in 32 bits.
+  const UINT32 BusBase = Bus << 20;
+  PciCfgWrite32(static_cast<UINT32>(BusBase + SmnIndexRegister), Address);
+  *Result = PciCfgRead32(static_cast<UINT32>(BusBase + SmnDataRegister));
+}
 
 namespace {
+
+// The walk of both forms. With X16Symbols honoured, bit 9 seen at any node
+// up to the deciding one makes the size 16, unless the deciding node says 4.
+UINT32 WalkEccSymbolSize(bool HonourX16Symbols) {
+  UINT32 Size = 8;
+  UINT32 Count = PciCfgRead8(DataFabricNodeCountAddress);
+  if (Count > DataFabricMaxNodes) {
+    Count = DataFabricMaxNodes;
+  }
+  for (UINT32 Node = 0; Node < Count; ++Node) {
+    const UINT32 NodeBusAddress = ((DataFabricFirstNodeDevice + Node) << 15) + DataFabricNodeBusRegister;
+    const UINT8 Bus = PciCfgRead8(NodeBusAddress);
+    UINT32 Control = 0;
+    SmnRead32(Bus, UmcEccControlSmnAddress, &Control);
+    if (Control == 0) {
+      continue;
+    }
+    if (HonourX16Symbols && (Control & EccControlX16Symbols) != 0) {
+      Size = 16;
+    }
+    if ((Control & EccControlSizeDecided) != 0) {
+      if ((Control & EccControlX8Symbols) == 0) {
+        Size = 4;
+      }
+      break;
+    }
+  }
+  return Size;
+}
 
 // Which syndrome bits belong to the symbol: the first row of the symbol size
 // that lists the symbol decides. A mask of 0 means single-bit at once.
@@ -19,6 +54,10 @@ struct EccSymbolMaskRow {
 inline constexpr UINT8 AnySymbolFirst = 0x00;
 inline constexpr UINT8 AnySymbolLast = 0xFF;
 
+// IsMultiBitEcc takes any symbol, but ClassifyEccError only ever passes an
+// even one (EccSymbolOf), so the odd symbols 0x11 and 0x1F of these rows are
+// reached by direct callers of IsMultiBitEcc alone. They are part of its
+// definition: keep them.
 constexpr EccSymbolMaskRow DefaultMaskRows[] = {
     {8, 0x00, 0x07, 0x11, 0x000000FF},
     {8, 0x08, 0x0E, 0x12, 0x0000FF00},
@@ -84,6 +123,7 @@ EccErrorClass Classify(UINT64 McaSynd, MultiBitTest IsMultiBit) {
 }  // namespace
 
 namespace VariantDefault {
+UINT32 GetEccSymbolSize(void) { return WalkEccSymbolSize(false); }
 UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) {
   return MultiBitUnderMask(SymbolMask(DefaultMaskRows, GetEccSymbolSize(), Symbol), Syndrome);
 }
@@ -91,6 +131,7 @@ EccErrorClass ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, IsMult
 }  // namespace VariantDefault
 
 namespace VariantF17M3 {
+UINT32 GetEccSymbolSize(void) { return WalkEccSymbolSize(true); }
 UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) {
   return MultiBitUnderMask(SymbolMask(F17M3MaskRows, GetEccSymbolSize(), Symbol), Syndrome);
 }

@@ -1,6 +1,6 @@
-// The two phases every error-report entry runs: build a descriptor into
-// RecordBuffer and send it to the first logger of log type 0, then build a
-// SEL record over it and send that to the first logger of log type 1.
+// The two phases every error-report entry runs over the shared RecordBuffer:
+// build a descriptor and send it to the first logger of log type 0, then
+// build a SEL record over it and send that to the first logger of log type 1.
 #pragma once
 
 #include "base/record_variant.h"
@@ -12,46 +12,63 @@
 // it answers; nothing is written when no slot qualifies.
 void WriteToFirstLogger(UINT32 LogType, UINTN DataSize, UINT64 *RecordId);
 
-// Row index of the active variant in the builder tables below.
-inline constexpr UINTN VariantDefaultIndex = 0;
-inline constexpr UINTN VariantF17M3Index = 1;
-inline constexpr UINTN VariantIndexCount = 2;
+// The one two-phase send. A failed build suppresses only its own phase's
+// write; the SEL phase runs whatever the descriptor phase did, over the
+// descriptor's bytes (its bytes 0-1 go out as the SEL record's Record ID).
+// It and the two build lambdas each caller hands it are always inlined: at
+// -Oz the compiler would otherwise keep an out-of-line copy per kind and pass
+// the lambdas' captures through the stack, a third more instructions per
+// report.
+#define SEND_RECORDS_INLINE __attribute__((always_inline))
 
-inline UINTN ActiveVariantIndex() {
-  return RecordVariant == RecordVariantF17M3 ? VariantF17M3Index : VariantDefaultIndex;
+template <typename DescriptorBuild, typename SelBuild>
+SEND_RECORDS_INLINE inline EFI_STATUS SendRecords(UINTN DescriptorSize, DescriptorBuild BuildDescriptor, SelBuild BuildSel) {
+  UINT64 RecordId = 0;
+  if (BuildDescriptor(&RecordBuffer.Descriptor) == EFI_SUCCESS) {
+    WriteToFirstLogger(LogTypeSmbios, DescriptorSize, &RecordId);
+  }
+  if (BuildSel(&RecordBuffer.Sel) == EFI_SUCCESS) {
+    WriteToFirstLogger(LogTypeIpmi, SelRecordDataSize, &RecordId);
+  }
+  return EFI_SUCCESS;
 }
 
-// Stands in for the builder of a kind that has none in a variant: it builds
-// and reads nothing and leaves the phase at EFI_NOT_FOUND, so that every slot
-// of a kind's table holds a builder and the entries call it without a test.
+// Two ways of having no record, kept apart on purpose:
+// - NoBuilder fills the slot of a kind that has no builder at all in a
+//   variant (memory-test errors in VariantDefault). Nothing runs, not even a
+//   NULL test, and the buffer is left exactly as it was.
+// - NoSelForm is a real SEL builder of a kind whose SEL form is empty (the
+//   OEM 0x40, 0x50 and 0x60 kinds). Called directly it refuses a NULL record
+//   or buffer as every builder does; otherwise it has no encoding.
+// Both leave their phase without a write; only a direct caller of the
+// builder sees the difference, in the status.
 template <typename RecordType, typename OutType>
 EFI_STATUS NoBuilder(const RecordType *, OutType *) {
   return EFI_NOT_FOUND;
 }
 
-// The builders of one error kind for each variant; NoBuilder where the kind
-// has no builder in that variant (its phase then writes nothing).
+inline EFI_STATUS NoSelForm(const void *Record, const SelRecord *Out) {
+  if (Record == nullptr || Out == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  return EFI_NOT_FOUND;
+}
+
+// The builders of one error kind, by record variant (RecordVariantDefault,
+// RecordVariantF17M3); NoBuilder where the kind has none in a variant.
 template <typename RecordType>
 struct ErrorKindBuilders {
-  EFI_STATUS (*Descriptor[VariantIndexCount])(const RecordType *Record, SmbiosEventDescriptor *Out);
-  EFI_STATUS (*Sel[VariantIndexCount])(const RecordType *Record, SelRecord *Out);
+  EFI_STATUS (*Descriptor[RecordVariantCount])(const RecordType *Record, SmbiosEventDescriptor *Out);
+  EFI_STATUS (*Sel[RecordVariantCount])(const RecordType *Record, SelRecord *Out);
 };
 
-// Both phases for a kind whose builders take (record, buffer). A failed
-// build suppresses only its own phase's write. Always EFI_SUCCESS.
+// Both phases for a kind whose builders take (record, buffer). Always
+// EFI_SUCCESS.
 template <typename RecordType>
 EFI_STATUS ReportThroughBuilders(const ErrorKindBuilders<RecordType> &Builders, const RecordType *Record) {
-  UINT64 RecordId = 0;
-  const UINTN Variant = ActiveVariantIndex();
-
-  EFI_STATUS Status = Builders.Descriptor[Variant](Record, &RecordBuffer.Descriptor);
-  if (Status == EFI_SUCCESS) {
-    WriteToFirstLogger(LogTypeSmbios, ShortDescriptorSize, &RecordId);
-  }
-
-  Status = Builders.Sel[Variant](Record, &RecordBuffer.Sel);
-  if (Status == EFI_SUCCESS) {
-    WriteToFirstLogger(LogTypeIpmi, SelRecordDataSize, &RecordId);
-  }
-  return EFI_SUCCESS;
+  const UINT8 Variant = ActiveRecordVariant();
+  return SendRecords(
+      ShortDescriptorSize,
+      [&](SmbiosEventDescriptor *Out) SEND_RECORDS_INLINE { return Builders.Descriptor[Variant](Record, Out); },
+      [&](SelRecord *Out) SEND_RECORDS_INLINE { return Builders.Sel[Variant](Record, Out); });
 }

@@ -19,29 +19,23 @@ struct DispatchCase {
   ExpectedRecords Expected;
 };
 
-// The SEL frame every builder lays down; bytes 0-1 carry the descriptor
-// built just before, bytes 10, 11, 13-15 are the builder's.
-#define SEL(B0, B1, SensorType, Ed1, Ed2, Ed3) \
-  true, { B0, B1, 0x02, 0x00, 0x00, 0x00, 0x00, 0x21, 0x00, 0x04, SensorType, 0x00, 0x6F, Ed1, Ed2, Ed3 }
-#define NO_SEL false, {}
-
 constexpr DispatchCase DefaultVariantCases[] = {
     {"pcie-severity-0-system-error",
      ReportEntry::Pcie,
      {4, {{PcieSeverity, 4, 0}, {PcieBus, 1, 0x12}, {PcieDevice, 1, 3}, {PcieFunction, 1, 1}}},
-     {3, {0x09, 0x06, 0x00}, SEL(0x09, 0x06, 0x13, 0xA5, 0x12, 0x19)}},
+     {3, {0x09, 0x06, 0x00}, EXPECTED_SEL(0x09, 0x06, 0x13, 0xA5, 0x12, 0x19)}},
     {"pcie-severity-1-system-error",
      ReportEntry::Pcie,
      {4, {{PcieSeverity, 4, 1}, {PcieBus, 1, 0xFE}, {PcieDevice, 1, 0x1F}, {PcieFunction, 1, 7}}},
-     {3, {0x09, 0x06, 0x00}, SEL(0x09, 0x06, 0x13, 0xA5, 0xFE, 0xFF)}},
+     {3, {0x09, 0x06, 0x00}, EXPECTED_SEL(0x09, 0x06, 0x13, 0xA5, 0xFE, 0xFF)}},
     {"pcie-severity-2-parity-error-device-0x20",
      ReportEntry::Pcie,
      {4, {{PcieSeverity, 4, 2}, {PcieBus, 1, 0x00}, {PcieDevice, 1, 0x20}, {PcieFunction, 1, 0}}},
-     {3, {0x09, 0x06, 0x00}, SEL(0x09, 0x06, 0x13, 0xA4, 0x00, 0x00)}},
+     {3, {0x09, 0x06, 0x00}, EXPECTED_SEL(0x09, 0x06, 0x13, 0xA4, 0x00, 0x00)}},
     {"pcie-severity-7-parity-error",
      ReportEntry::Pcie,
      {4, {{PcieSeverity, 4, 7}, {PcieBus, 1, 0x80}, {PcieDevice, 1, 1}, {PcieFunction, 1, 2}}},
-     {3, {0x09, 0x06, 0x00}, SEL(0x09, 0x06, 0x13, 0xA4, 0x80, 0x0A)}},
+     {3, {0x09, 0x06, 0x00}, EXPECTED_SEL(0x09, 0x06, 0x13, 0xA4, 0x80, 0x0A)}},
     {"oem40-descriptor-only", ReportEntry::Oem40, {0, {}}, {3, {0x09, 0x04, 0x00}, NO_SEL}},
     {"oem50-code-0x3f", ReportEntry::Oem50, {1, {{Oem50ErrorWord, 4, 0x00FC0000}}}, {3, {0x09, 0x05, 0x3F}, NO_SEL}},
     {"oem50-code-0xff", ReportEntry::Oem50, {1, {{Oem50ErrorWord, 4, 0xFFFFFFFF}}}, {3, {0x09, 0x05, 0xFF}, NO_SEL}},
@@ -94,7 +88,7 @@ void RunDispatchChecks(HarnessContext &Context) {
   ClearLoggers(Context);
   CheckReport(Context, "before-descriptor-logger", Context.ErrorLog->LogPcieError(
                   reinterpret_cast<const PcieErrorRecord *>(Record)),
-              {0, {}, true, {0x09, 0x06, 0x02, 0, 0, 0, 0, 0x21, 0x00, 0x04, 0x13, 0x00, 0x6F, 0xA5, 0x12, 0x19}});
+              PcieSystemErrorSelOnly);
 
   // Installing the log-type-0 logger runs one more discovery pass over all
   // three: the type-1 logger is probed twice more, the silent one five

@@ -47,8 +47,7 @@ void RunManyLoggersChecks(HarnessContext &Context) {
   for (RecordingLogger &Extra : ExtraLoggers) ClearRecordingLogger(&Extra);
   CheckReport(Context, "many-loggers/pcie",
               Context.ErrorLog->LogPcieError(reinterpret_cast<const PcieErrorRecord *>(Record)),
-              {3, {0x09, 0x06, 0x00},
-               true, {0x09, 0x06, 0x02, 0, 0, 0, 0, 0x21, 0x00, 0x04, 0x13, 0x00, 0x6F, 0xA5, 0x12, 0x19}});
+              PcieSystemErrorRecords);
   UINTN ExtraWrites = 0;
   for (const RecordingLogger &Extra : ExtraLoggers) ExtraWrites += Extra.WriteCount;
   CheckValue("many-loggers/type-2-loggers-received-nothing", ExtraWrites, 0);

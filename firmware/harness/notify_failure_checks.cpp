@@ -15,15 +15,12 @@ namespace {
 
 constinit UINTN RefusedRegistrations = 0;
 
-constexpr ExpectedRecords PcieSelOnly = {
-    0, {}, true, {0x09, 0x06, 0x02, 0, 0, 0, 0, 0x21, 0x00, 0x04, 0x13, 0x00, 0x6F, 0xA5, 0x12, 0x19}};
-
 void ReportPcie(HarnessContext &Context, const CHAR8 *Name) {
   UINT8 Record[ReportRecordSize];
   BuildReportRecord(Record, PcieSystemErrorReport);
   ClearLoggers(Context);
   CheckReport(Context, Name, Context.ErrorLog->LogPcieError(reinterpret_cast<const PcieErrorRecord *>(Record)),
-              PcieSelOnly);
+              PcieSystemErrorSelOnly);
 }
 
 }  // namespace

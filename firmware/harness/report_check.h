@@ -1,6 +1,18 @@
 // Shared by the groups that report errors: input records built from a list
-// of (offset, width, value) fields over a filler pattern, and the check of
-// what each logger received for one report.
+// of (offset, width, value) fields over a filler pattern, the records a
+// report must deliver, and the check of what each logger received for one
+// report.
+//
+// The harness states every layout here on its own, on purpose: the input
+// records' field offsets, the SEL frame and the expected bytes are written
+// from the record definitions, not taken from the driver's headers, so that
+// a driver writing a field at the wrong offset cannot agree with itself. For
+// the same reason the harness formats the debug lines it receives with its
+// own console (console.cpp), not with the driver's formatter: the serial
+// byte check compares those lines with the bytes the driver's formatter put
+// on the serial port, which proves something only while the two are
+// independent. Only the names %r prints come from the driver (StatusText).
+// Do not include translate/ or the driver's formatter here.
 #pragma once
 
 #include "firmware/harness/harness_context.h"
@@ -84,6 +96,19 @@ struct ExpectedRecords {
   bool HasSel;
   UINT8 Sel[16];
 };
+
+// The SEL part of an ExpectedRecords: the frame every builder lays down, with
+// bytes 0-1 carried over from the descriptor built just before and bytes 10,
+// 11 and 13-15 the builder's; or no SEL write.
+#define EXPECTED_SEL(B0, B1, SensorType, Ed1, Ed2, Ed3) \
+  true, { B0, B1, 0x02, 0x00, 0x00, 0x00, 0x00, 0x21, 0x00, 0x04, SensorType, 0x00, 0x6F, Ed1, Ed2, Ed3 }
+#define NO_SEL false, {}
+
+// What PcieSystemErrorReport delivers in the default variant, and the same
+// SEL record alone while no log-type-0 logger is recorded.
+inline constexpr ExpectedRecords PcieSystemErrorRecords = {
+    3, {0x09, 0x06, 0x00}, EXPECTED_SEL(0x09, 0x06, 0x13, 0xA5, 0x12, 0x19)};
+inline constexpr ExpectedRecords PcieSystemErrorSelOnly = {0, {}, EXPECTED_SEL(0x09, 0x06, 0x13, 0xA5, 0x12, 0x19)};
 
 // Checks the entry's status and every logger's writes against Expected:
 // bytes, log type, Alert FALSE, DataSize, a RecordId address, one shared

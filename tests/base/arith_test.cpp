@@ -5,26 +5,34 @@
 
 namespace {
 
-struct HighestBitCase {
+// Both bit-number helpers, one table: the highest and the lowest set bit,
+// -1 for each when no bit is set.
+struct SetBitCase {
   UINT32 value;
-  INT64 index;
+  INT64 highest;
+  INT64 lowest;
 };
 
-constexpr HighestBitCase HighestBitCases[] = {
-    {0, -1},         {1, 0},           {2, 1},          {3, 1},          {0x00012345, 16},
-    {0x0000FFFF, 15}, {0x00010000, 16}, {0x7FFFFFFF, 30}, {0x80000000, 31}, {0xFFFFFFFF, 31},
+constexpr SetBitCase SetBitCases[] = {
+    {0, -1, -1},          {1, 0, 0},          {2, 1, 1},          {3, 1, 0},
+    {0x0C, 3, 2},         {0x00012345, 16, 0}, {0x0000FFFF, 15, 0}, {0x00010000, 16, 16},
+    {0x7FFFFFFF, 30, 0},  {0x80000000, 31, 31}, {0xFFFFFFFF, 31, 0}, {0xFFFFFFF0, 31, 4},
 };
 
-TEST(ArithTest, HighestSetBitIndex32) {
-  for (const HighestBitCase &c : HighestBitCases) {
-    EXPECT_EQ(HighestSetBitIndex32(c.value), c.index) << std::hex << c.value;
+TEST(ArithTest, HighestAndLowestSetBitIndex32) {
+  for (const SetBitCase &c : SetBitCases) {
+    EXPECT_EQ(HighestSetBitIndex32(c.value), c.highest) << std::hex << c.value;
+    EXPECT_EQ(LowestSetBitIndex32(c.value), c.lowest) << std::hex << c.value;
   }
 }
 
-TEST(ArithTest, HighestSetBitIndex32AgreesWithEverySingleBit) {
+TEST(ArithTest, SetBitIndicesAgreeWithEverySingleBit) {
   for (UINT32 bit = 0; bit < 32; ++bit) {
     EXPECT_EQ(HighestSetBitIndex32(1u << bit), bit);
     EXPECT_EQ(HighestSetBitIndex32((1u << bit) | 1u), bit);
+    EXPECT_EQ(LowestSetBitIndex32(1u << bit), bit);
+    // Higher bits do not matter.
+    EXPECT_EQ(LowestSetBitIndex32(0xFFFFFFFFu << bit), bit);
   }
 }
 

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "debug/debug_print.h"
-#include "debug/debug_text_echo.h"
-#include "debug/debug_text_settings.h"
+#include "debug/debug_print_settings.h"
 #include "diag/debug_output_targets.h"
 #include "diag/debugger_port_target.h"
 #include "diag/framed_port_target.h"
 #include "diag/serial_direct_target.h"
-#include "diag/uart_target.h"
+#include "diag/uart_send.h"
 #include "sim/debug_print_peer.h"
 #include "sim/platform.h"
 #include "sim/uart16550.h"

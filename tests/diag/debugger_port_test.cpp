@@ -10,8 +10,6 @@
 
 #include "core/driver_entry.h"
 #include "diag/debug_output_targets.h"
-#include "diag/debugger_buffer.h"
-#include "diag/debugger_port_signal.h"
 #include "diag/debugger_port_target.h"
 #include "heap_buffer_registry_protocol.h"
 #include "handoff/heap_buffer_registry.h"

@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "diag/uart_flow_control.h"
-#include "diag/uart_pci_discovery.h"
-#include "diag/uart_registers.h"
 #include "diag/uart_send.h"
+#include "diag/uart_pci_discovery.h"
 #include "diag/uart_settings.h"
 #include "sim/platform.h"
 #include "sim/uart16550.h"

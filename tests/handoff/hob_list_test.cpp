@@ -11,9 +11,8 @@
 
 #include "core/driver_entry.h"
 #include "debug/debug_print.h"
-#include "handoff/config_table.h"
-#include "base/guid_compare.h"
 #include "handoff/hob_list.h"
+#include "base/guid_compare.h"
 #include "sim/debug_print_peer.h"
 #include "sim/hob_list_builder.h"
 #include "sim/platform.h"

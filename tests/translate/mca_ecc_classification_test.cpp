@@ -7,8 +7,6 @@
 #include "sim/data_fabric_model.h"
 #include "sim/platform.h"
 #include "translate/mca_ecc_classification.h"
-#include "translate/mca_ecc_symbol_size.h"
-#include "translate/mca_smn_access.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
-// Instance lookups from MCA_IPID, their end marker, and the lowest set bit.
+// Instance lookups from MCA_IPID and their end marker.
 #include <gtest/gtest.h>
 
 #include "mca_error_record.h"
-#include "translate/mca_instance_index.h"
-#include "translate/mca_lowest_set_bit.h"
+#include "translate/mca_bank_decoding.h"
 
 namespace {
 
@@ -66,17 +65,6 @@ TEST(McaInstanceTables, EndWithTheMarkerAfterTheirEntries) {
   EXPECT_EQ(bytes[6], 0x0F);
   EXPECT_EQ(bytes[7], 0x15);
   EXPECT_EQ(bytes[9], 1);
-}
-
-TEST(LowestSetBitIndex32, NumbersTheLowestSetBit) {
-  EXPECT_EQ(LowestSetBitIndex32(0), 0xFF);
-  EXPECT_EQ(LowestSetBitIndex32(0x0C), 2);
-  EXPECT_EQ(LowestSetBitIndex32(0x80000000u), 31);
-  for (UINT8 bit = 0; bit < 32; ++bit) {
-    EXPECT_EQ(LowestSetBitIndex32(1u << bit), bit);
-    // Higher bits do not matter.
-    EXPECT_EQ(LowestSetBitIndex32(0xFFFFFFFFu << bit), bit);
-  }
 }
 
 }  // namespace

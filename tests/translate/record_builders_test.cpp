@@ -12,11 +12,7 @@
 
 #include "error_records.h"
 #include "sim/platform.h"
-#include "translate/mem_test_builder.h"
-#include "translate/oem40_builder.h"
-#include "translate/oem50_builder.h"
-#include "translate/oem60_builder.h"
-#include "translate/pcie_builder.h"
+#include "translate/error_kind_builders.h"
 
 namespace {
 

@@ -2,12 +2,9 @@
 // lookup tables are taken as the driver compiles them, never copied.
 #include "tools/elogdecode/driver_tables.h"
 
-#include "translate/mca_default_descriptor_rows.h"
-#include "translate/mca_default_entry_kinds.h"
-#include "translate/mca_default_sel_rows.h"
-#include "translate/mca_f17m3_descriptor_rows.h"
-#include "translate/mca_f17m3_sel_rows.h"
-#include "translate/mca_instance_index.h"
+#include "translate/mca_bank_decoding.h"
+#include "translate/mca_default_rows.h"
+#include "translate/mca_f17m3_rows.h"
 #include "translate/record_formats.h"
 
 namespace elogdecode::driver_tables {
@@ -183,19 +180,15 @@ std::vector<DefaultEntryKind> DefaultEntryKinds() {
     for (uint64_t bank = row.FirstBank; bank <= row.LastBank; ++bank) kind.banks.push_back(bank);
     kind.vals = row.RequiresVal ? std::vector<uint8_t>{1} : std::vector<uint8_t>{0, 1};
     kind.exts = {row.Ext};
-    for (const VariantDefault::McaSelRow &sel : VariantDefault::SelRows) {
-      if (sel.Kind != row.Kind) continue;
-      kind.memoryController = sel.UmcChannel;
-      AddRuleReads(sel.Offset, kind.reads);
-      kind.reads.infoDetailBits = kind.reads.infoDetailBits || sel.EventData3InfoBits;
-    }
-    for (const VariantDefault::McaDescriptorRow &descriptor : VariantDefault::DescriptorRows) {
-      if (descriptor.Kind != row.Kind) continue;
-      AddRuleReads(descriptor.Encoding.CodeSeverity, kind.reads);
-      kind.reads.eccClass = descriptor.Encoding.TypeFromEccClass;
-      kind.reads.infoDetailBits = kind.reads.infoDetailBits || descriptor.Encoding.ExtraFromInfo;
-      kind.reads.locationByte = descriptor.Encoding.DetailIsLocation;
-    }
+    const VariantDefault::McaSelCodes &sel = row.Sel;
+    kind.memoryController = sel.UmcChannel;
+    AddRuleReads(sel.Offset, kind.reads);
+    kind.reads.infoDetailBits = kind.reads.infoDetailBits || sel.EventData3InfoBits;
+    const McaDescriptorEncoding &descriptor = row.Descriptor;
+    AddRuleReads(descriptor.CodeSeverity, kind.reads);
+    kind.reads.eccClass = descriptor.TypeFromEccClass;
+    kind.reads.infoDetailBits = kind.reads.infoDetailBits || descriptor.ExtraFromInfo;
+    kind.reads.locationByte = descriptor.DetailIsLocation;
     kinds.push_back(kind);
   }
   return kinds;

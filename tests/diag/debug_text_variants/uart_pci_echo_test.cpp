@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "debug/debug_print.h"
-#include "debug/debug_text_settings.h"
+#include "debug/debug_print_settings.h"
 #include "diag/debug_output_settings.h"
 #include "diag/uart_settings.h"
 #include "efi_guid.h"

@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "diag/uart_flow_control.h"
 #include "diag/uart_send.h"
 #include "diag/uart_settings.h"
 #include "sim/platform.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "diag/uart_pci_discovery.h"
-#include "diag/uart_registers.h"
 #include "diag/uart_send.h"
 #include "diag/uart_settings.h"
 #include "sim/platform.h"

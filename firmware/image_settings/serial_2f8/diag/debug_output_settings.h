@@ -5,13 +5,10 @@
 
 #include "efi_base.h"
 
-// Answer of FramedPortTarget.IsSupported.
 inline constexpr BOOLEAN FramedPortOutputOn = FALSE;
-// Answer of SerialDirectTarget.IsSupported.
 inline constexpr BOOLEAN SerialDirectOutputOn = TRUE;
-// Answer of UartTarget.IsSupported.
 inline constexpr BOOLEAN UartOutputOn = FALSE;
-// The debugger port target exists at all.
+// The debugger port target is tested for a debugger only when this is on.
 inline constexpr BOOLEAN DebuggerPortOutputOn = TRUE;
 // Count the debugger port as supported without testing DR2.
 inline constexpr BOOLEAN DebuggerPortForceOn = FALSE;

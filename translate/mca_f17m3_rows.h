@@ -1,16 +1,24 @@
-// The VariantF17M3 SEL rows: which banks get a SelRecord (the memory
-// controllers, the Data Fabric, NBIO, SMU, MP5, PSP, the parameter block,
-// PCIe, the core units and the L3 cache) and the codes of each.
-// BuildMcaSelRecord walks SelRows in order and the first matching row
-// decides; a memory-controller bank is then encoded by its ext from
-// UmcSelRows, its DRAM ECC channel from UmcChannelCodeTable.
+// The VariantF17M3 machine-check rows. BuildMcaDescriptor walks
+// DescriptorRows and BuildMcaSelRecord walks SelRows, each in order; the first
+// matching row decides, and a bank no row matches gives EFI_NOT_FOUND.
+//
+// - DescriptorRows: the memory controllers and one Data Fabric case get a
+//   descriptor.
+// - SelRows: the memory controllers, the Data Fabric, NBIO, SMU, MP5, PSP,
+//   the parameter block, PCIe, the core units and the L3 cache get a SEL
+//   record. A memory-controller bank is then encoded by its ext from
+//   UmcSelRows, its DRAM ECC channel from UmcChannelCodeTable.
 #pragma once
 
-#include "translate/mca_bank_match.h"
-#include "translate/mca_instance_index.h"
-#include "translate/mca_severity.h"
+#include "translate/mca_bank_decoding.h"
 
 namespace VariantF17M3 {
+
+struct McaDescriptorRow {
+  McaBankMatch Match;
+  bool Encoded;  // false: the kind has no encoding in this state, EFI_NOT_FOUND
+  McaDescriptorEncoding Encoding;
+};
 
 struct McaSelRow {
   McaBankMatch Match;
@@ -20,18 +28,35 @@ struct McaSelRow {
   bool EventData3InfoBits;  // with SyndV set, ErrorInformation bits 4:2 are ORed in
 };
 
-namespace McaSelRowNames {
+namespace McaRowNames {
 using enum McaBitTest;
 using enum McaExtTest;
 using enum McaSeverityRule;
+inline constexpr UINT16 Umc = McaHardwareIdUmc;
+inline constexpr UINT16 DataFabric = McaHardwareIdDataFabric;
+inline constexpr UINT8 Oem = SmbiosEventOem;
 
-// Match: {HardwareID, McaType, Val, ext test, ext, SyndV}. Every row but the
-// memory controller's: Sensor Type OEM, Event Data 2 the location byte.
+// Match: {HardwareID, McaType, Val, ext test, ext, SyndV}. Encoding: {type
+// from ECC class, type, code, code severity, detail is the location byte,
+// detail, extra from ErrorInformation}.
+inline constexpr McaDescriptorRow DescriptorRows[] = {
+    // Memory controller, whatever Val says: DRAM ECC, then address/command errors.
+    {{Umc, AnyMcaType, BitAny, ExtIs, 0, BitAny}, true, {true, 0, 0x00, None, false, 0x00, false}},
+    {{Umc, AnyMcaType, BitAny, ExtIs, 4, BitAny}, true, {false, Oem, 0x10, None, false, 0x01, false}},
+    {{Umc, AnyMcaType, BitAny, ExtIs, 5, BitAny}, true, {false, Oem, 0x20, None, false, 0x01, false}},
+    {{Umc, AnyMcaType, BitAny, ExtAny, 0, BitAny}, false, {}},
+    // Data Fabric, PIE unit.
+    {{DataFabric, 1, BitSet, ExtIs, 2, BitSet}, true, {false, Oem, 0x30, InfoLowBits, true, 0, true}},
+    {{DataFabric, 1, BitSet, ExtIs, 2, BitClear}, true, {false, Oem, 0x30, UcTwoElseOne, true, 0, false}},
+};
+
+// Match as above. Every row but the memory controller's: Sensor Type OEM,
+// Event Data 2 the location byte.
 inline constexpr McaSelRow SelRows[] = {
-    {{McaHardwareIdUmc, AnyMcaType, BitAny, ExtAny, 0, BitAny}, true, None, 0, false},
+    {{Umc, AnyMcaType, BitAny, ExtAny, 0, BitAny}, true, None, 0, false},
     // Data Fabric: the PIE unit without valid syndrome reports 0x30 alone.
-    {{McaHardwareIdDataFabric, 1, BitSet, ExtIs, 2, BitAny}, false, SyndVInfoLowBits, 0x30, true},
-    {{McaHardwareIdDataFabric, 2, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x87, false},
+    {{DataFabric, 1, BitSet, ExtIs, 2, BitAny}, false, SyndVInfoLowBits, 0x30, true},
+    {{DataFabric, 2, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x87, false},
     {{McaHardwareIdNbio, 0, BitSet, ExtIsNot, 1, BitAny}, false, UcTwoElseOne, 0x40, false},
     {{McaHardwareIdSmu, 1, BitSet, ExtAny, 0, BitAny}, false, SyndVSyndromeType, 0x8B, false},
     {{McaHardwareIdSmu, 2, BitSet, ExtAny, 0, BitAny}, false, SyndVSyndromeType, 0x8C, false},  // MP5
@@ -47,17 +72,17 @@ inline constexpr McaSelRow SelRows[] = {
     {{McaHardwareIdCore, 7, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x86, false},  // L3 cache
 };
 
-}  // namespace McaSelRowNames
+}  // namespace McaRowNames
 
-using McaSelRowNames::SelRows;
+using McaRowNames::DescriptorRows;
+using McaRowNames::SelRows;
 
 // The memory-controller error kinds, by ext; any other ext has no encoding.
 // Sensor Type Memory; Event Data 1 offset 1 if UC, or else if Deferred, is set.
 struct UmcSelRow {
   UINT8 Ext;
-  bool DramEcc;        // Event Data 1 keeps the offset bits only; Event Data 2
-                       // the channel code, Event Data 3 the socket, both from
-                       // the McaLocation
+  bool DramEcc;        // Event Data 1 the bare offset; Event Data 2 the channel
+                       // code, Event Data 3 the socket, both from the McaLocation
   UINT8 EventData3Or;  // otherwise: Event Data 2 the controller instance and
                        // address bits, Event Data 3 the record's Socket ORed with this
 };

@@ -1,5 +1,0 @@
-#include "debug/debug_text_echo.h"
-
-#include "driver_state.h"
-
-DRIVER_STATE constinit DebugTextSink DebugTextEcho = nullptr;
