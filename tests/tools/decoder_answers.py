@@ -95,29 +95,63 @@ def truth(kind, rep, variant, nodes):
         t = dict(place)
         t.update({
             "hardware_id": model.hardware_id(ipid), "mca_type": model.mca_type(ipid),
-            "instance": model.instance_index(ipid), "val": model.val(st), "ext": model.ext(st),
+            "instance": none_for(model.instance_index(ipid), 0xFF), "val": model.val(st), "ext": model.ext(st),
             "syndv": model.syndv(st), "severity": severity(st), "syndrome_type": (synd >> 24) & 7,
             "ecc_class": ecc_classes(synd, nodes, f17), "info_bits_1_0": model.info(synd) & 3,
             "info_bits_4_2": (model.info(synd) & 0x1F) >> 2,
-            "addr_lowest_bit": model.lowest_set_bit(a) if a else 0xFF,
+            "addr_lowest_bit": model.lowest_set_bit(a) if a else None,
             "socket": rep["socket"], "die": rep["die"],
             "location": "null" if loc is None else "given",
             "location_socket": None if loc is None else loc["socket"],
             "location_channel": None if loc is None else loc["channel"],
-            "dimm": 0x100 if rep["dimm"] is None else rep["dimm"],
+            "dimm": rep["dimm"],
         })
         return t
     return {name: rep[name] for name in vocabulary(kind, variant)}
 
 
+def none_for(value, none):
+    """A derived index the decoder writes as JSON null where the driver has none."""
+    return None if value == none else value
+
+
 def allows(constraint, value):
-    if "names" in constraint:
+    """Names for a named value (severity, ECC class), ranges for a number;
+    a null among the ranges allows no value (an index the table does not
+    list, no address bit set, a NULL pointer)."""
+    if isinstance(value, (str, set)):
         values = value if isinstance(value, set) else {value}
-        return bool(values & set(constraint["names"]))
-    if value is None or isinstance(value, (str, set)):
-        return False
+        return bool(values & set(constraint.get("names", [])))
+    ranges = constraint.get("ranges", [])
+    if value is None:
+        return None in ranges
     bits = value & constraint.get("mask", (1 << 64) - 1)
-    return any(lo <= bits <= hi for lo, hi in constraint["ranges"])
+    return any(r is not None and r[0] <= bits <= r[1] for r in ranges)
+
+
+# The counts of the platform each field must lie below; PCI devices and
+# functions by the PCI numbering, on every platform.
+BOUNDS = {("mca", "socket"): "sockets", ("mca", "die"): "dies", ("mca", "location_socket"): "sockets",
+          ("mca", "location_channel"): "channels", ("memtest", "socket"): "sockets",
+          ("memtest", "channel"): "channels", ("memtest", "dimm"): "dimms"}
+PCI = {("pcie", "device"): 32, ("pcie", "function"): 8}
+
+
+def outside(kind, rep, variant, platform):
+    """Whether the report names a place the platform (a dict of counts, or
+    None for one without bounds) does not have."""
+    t = truth(kind, rep, variant, None)
+    if t is None:
+        return False
+    for (k, name), limit in PCI.items():
+        if k == kind and t[name] >= limit:
+            return True
+    if platform is None:
+        return False
+    for (k, name), count in BOUNDS.items():
+        if k == kind and isinstance(t.get(name), int) and t[name] >= platform[count]:
+            return True
+    return False
 
 
 def accounting_error(answer, variant):
@@ -192,9 +226,12 @@ def _draw(constraint, width, r):
     """A value the constraint allows, at random: one of its names, or a
     number whose bits under the mask lie in one of its ranges (the others
     random within the field's width)."""
-    if "names" in constraint:
+    if "ranges" not in constraint:
         return r.choice(constraint["names"])
-    lo, hi = r.choice(constraint["ranges"])
+    chosen = r.choice(constraint["ranges"])
+    if chosen is None:
+        return None
+    lo, hi = chosen
     v = r.randint(lo, hi)
     if "mask" not in constraint:
         return v
@@ -213,7 +250,7 @@ def _set_pinned(e, bank, name, value, r):
         # The decoder names the memory controller's instance by its index in
         # the instance table; 0xFF is an InstanceId the table does not list.
         table = model.INSTANCE_TABLES.get(model.hardware_id(_num(bank.get("ipid", 0))), [])
-        _set_bits(bank, "ipid", 0, 32, table[value] if value < len(table) else 0)
+        _set_bits(bank, "ipid", 0, 32, table[value] if value is not None and value < len(table) else 0)
     elif name in BANK_BITS:
         _set_bits(bank, *BANK_BITS[name], value)
     elif name == "severity":
@@ -228,9 +265,9 @@ def _set_pinned(e, bank, name, value, r):
             _set_bits(bank, "synd", 32, 32, {"none": 0, "single-bit": 1, "multi-bit": 3}[value])
             _set_bits(bank, "synd", 9, 5, 0)
     elif name == "addr_lowest_bit":
-        # ErrorAddr bits 35:32: none set (0xFF), or the lowest set one.
+        # ErrorAddr bits 35:32: none set (null), or the lowest set one.
         a = r.getrandbits(64) & ~(0xF << 32)
-        if value != 0xFF:
+        if value is not None:
             a |= ((r.getrandbits(4) << 1 | 1) << value & 0xF) << 32
         bank["addr"] = "0x%x" % a
     elif name == "bank_number":
@@ -246,7 +283,7 @@ def _set_pinned(e, bank, name, value, r):
         if e.get("location") is not None:
             e["location"][name[len("location_"):]] = value
     elif name == "dimm":
-        e["dimm"] = None if value == 0x100 else value
+        e["dimm"] = value
     else:
         raise ValueError("varied: no way to give the pinned field %s a value" % name)
 
@@ -303,6 +340,27 @@ def varied(example, answer, variant, r):
 
 # -- the BMC check
 
+class Checks:
+    """PASS/FAIL lines, one per check, counted for the stage's last line."""
+
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def __call__(self, name, ok, detail=""):
+        if ok:
+            self.passed += 1
+            print("PASS %s" % name)
+        else:
+            self.failed += 1
+            print("FAIL %s: %s" % (name, detail))
+
+    def summary(self, stage):
+        """Prints "<stage>: N passed, N failed"; the exit status."""
+        print("%s: %d passed, %d failed" % (stage, self.passed, self.failed))
+        return 1 if self.failed else 0
+
+
 def main(argv):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--variant", choices=["default", "f17m3"], required=True)
@@ -313,17 +371,7 @@ def main(argv):
         reports = [line for line in f.read().splitlines() if line.strip()]
     with open(a.decoded) as f:
         decoded = [json.loads(line) for line in f.read().splitlines() if line.strip()]
-    passed = failed = 0
-
-    def check(name, ok, detail):
-        nonlocal passed, failed
-        if ok:
-            passed += 1
-            print("PASS %s" % name)
-        else:
-            failed += 1
-            print("FAIL %s: %s" % (name, detail))
-
+    check = Checks()
     check("decoded-records", len(decoded) == len(reports),
           "%d decoded, %d reports sent" % (len(decoded), len(reports)))
     for i, (text, d) in enumerate(zip(reports, decoded), 1):
@@ -338,8 +386,7 @@ def main(argv):
               "no answer holds the report %s: %s" % (text, "; ".join(reasons)))
         if answer is not None:
             print("     %s: %s" % (answer["report"], answer["title"]))
-    print("decoded: %d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return check.summary("decoded")
 
 
 if __name__ == "__main__":

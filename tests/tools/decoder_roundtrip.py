@@ -19,6 +19,12 @@ in the report's variant; then:
   - over the whole run every record form of elogdecode --catalog is the
     answer for some report, so that no form goes untested.
 
+--platform picks the platform elogdecode is told of: "wide" (no bound but
+PCI's: devices below 32, functions below 8), "default" (its own default) or
+"small" (1 socket, 2 dies, 4 channels, 1 DIMM). A report that names a place
+the platform does not have is not expected to be answered, and skipped; the
+reach check holds for "wide" only.
+
 Prints the first failures with their input lines; exits 1 on any.
 """
 
@@ -87,11 +93,21 @@ def elogsim_outputs(elogsim, variant, ecc_arg, path):
     return outs
 
 
+# elogdecode's platform options, and the counts the checks hold reports to.
+PLATFORMS = {
+    "wide": (["--sockets", "65536", "--dies", "65536", "--channels", "65536", "--dimms", "65536"], None),
+    "default": ([], {"sockets": 2, "dies": 4, "channels": 8, "dimms": 2}),
+    "small": (["--sockets", "1", "--dies", "2", "--channels", "4", "--dimms", "1"],
+              {"sockets": 1, "dies": 2, "channels": 4, "dimms": 1}),
+}
+platform = PLATFORMS["wide"]
+
+
 def decode(elogdecode, variant, kind, hexes, workdir):
     path = os.path.join(workdir, "records-%s.hex" % kind)
     with open(path, "w") as f:
         f.write("".join(h + "\n" for h in hexes))
-    cmd = [elogdecode, "--variant", variant, "--format", "json"]
+    cmd = [elogdecode, "--variant", variant, "--format", "json"] + platform[0]
     if kind == "descriptor":
         cmd.append("--smbios")
     proc = run(cmd + [path])
@@ -130,6 +146,8 @@ def run_setting(tools, name, variant, ecc_arg, nodes, lines, workdir, failures, 
         if "error" in out:
             continue
         text = lines[out["line"] - 1]
+        if decoder_answers.outside(*model.parse_report(text, f17), variant, platform[1]):
+            continue
         if out["smbios"] is not None:
             records["descriptor"].append((out["smbios"], text))
         if out["sel"] is not None:
@@ -199,7 +217,10 @@ def main(argv):
     p.add_argument("--settings", type=int, default=1000, help="only the first N settings (short runs)")
     p.add_argument("--show", type=int, default=10)
     p.add_argument("--no-reach-check", action="store_true")
+    p.add_argument("--platform", choices=sorted(PLATFORMS), default="wide")
     a = p.parse_args(argv)
+    global platform
+    platform = PLATFORMS[a.platform]
 
     failures = Failures(a.show)
     reached = set()
@@ -215,7 +236,7 @@ def main(argv):
                 lines = f.read().splitlines()
             run_setting(tools, "examples: " + label, variant, ecc_arg, nodes, lines, workdir, failures,
                         reached, r)
-    missing = [] if a.no_reach_check else sorted(catalog_forms(a.elogdecode) - reached)
+    missing = [] if a.no_reach_check or a.platform != "wide" else sorted(catalog_forms(a.elogdecode) - reached)
     for form in missing:
         print("NOT REACHED: no report was answered by the form %s" % form)
     if failures.count:

@@ -40,7 +40,7 @@ if "--catalog" in sys.argv:
 elif mode == "narrow":
     def fn(o, v, a):
         for f in a["fields"].values():
-            if "ranges" in f and len(f["ranges"]) == 1 and f["ranges"][0][0] == f["ranges"][0][1]:
+            if "ranges" in f and len(f["ranges"]) == 1 and f["ranges"][0] is not None and f["ranges"][0][0] == f["ranges"][0][1]:
                 f["ranges"] = [[f["ranges"][0][0] + 1, f["ranges"][0][0] + 1]]
                 return True
     spoil_answers(fn)

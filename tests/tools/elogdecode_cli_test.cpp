@@ -70,12 +70,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCommandLine{"UnknownFormat", {"--format=xml"}, "--format takes text or json, not \"xml\""},
                       BadCommandLine{"TwoFiles", {"a.hex", "b.hex"}},
                       BadCommandLine{"RawDescriptors", {"--raw", "--smbios"}},
-                      BadCommandLine{"CatalogWithInput", {"--catalog", "a.hex"}}));
+                      BadCommandLine{"CatalogWithInput", {"--catalog", "a.hex"}},
+                      BadCommandLine{"NoSockets", {"--sockets", "0"}, "--sockets takes a count from 1 to 65536, not \"0\""},
+                      BadCommandLine{"TooManyDies", {"--dies=65537"}, "--dies takes a count from 1 to 65536, not \"65537\""},
+                      BadCommandLine{"ChannelsNotANumber", {"--channels", "eight"}},
+                      BadCommandLine{"DimmsWithoutValue", {"--dimms"}},
+                      BadCommandLine{"CatalogOfAPlatform", {"--catalog", "--sockets", "4"},
+                                     "--catalog prints every form: it takes no --verbose and no platform"}));
 
 TEST(DecoderHelpTest, NamesTheInputsTheFormatsAndTheExitStatuses) {
   const auto result = Decode({"--help"});
   EXPECT_EQ(result.exitStatus, 0);
-  for (const char *part : {"--raw", "ipmitool sel writeraw", "--smbios", "--variant default|f17m3",
+  for (const char *part : {"--raw", "ipmitool sel writeraw", "--smbios", "--variant default|f17m3", "--sockets N",
+                           "--verbose", "Default for both variants: 2", "docs/elogdecode.schema.json",
                            "--format text|json", "--catalog [--variant default|f17m3] [--format text|json]",
                            "\"bmc\":{\"record_id\":N,\"timestamp\":N}", "\"record\":\"sel\"|\"descriptor\"",
                            "standard input", "Exit status"}) {
@@ -147,22 +154,22 @@ TEST(DecoderHexTest, TheLongestLineIsARecordOneByteMoreIsABadRecord) {
   EXPECT_EQ(result.err, "elogdecode: record 2 (line 2): line longer than 1048576 bytes\n");
 }
 
-// A long input is decoded a batch at a time, the driver loaded anew for each:
-// a record past the first batch reads as the same record in the first.
-TEST(DecoderRawTest, RecordsPastTheFirstBatchAreDecodedAlike) {
+// A long input is decoded one record at a time from tables built once: a
+// record far into it reads as the same record near its start.
+TEST(DecoderRawTest, RecordsFarIntoALongInputAreDecodedAlike) {
+  constexpr size_t Records = 5000;
   std::string raw;
-  for (size_t i = 0; i < elogdecode::RecordsDecodedTogether; ++i) raw += RawBytes(i == 1 ? CoreSel : PcieSel);
+  for (size_t i = 0; i < Records; ++i) raw += RawBytes(i == 1 ? CoreSel : PcieSel);
   raw += RawBytes(PcieSel + CoreSel);
   const auto result = Decode({"--raw", "--format", "json", TemporaryFile(raw)});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   const auto objects = JsonLines(result.out);
-  const size_t batch = elogdecode::RecordsDecodedTogether;
-  ASSERT_EQ(objects.size(), batch + 2);
-  EXPECT_EQ(objects[batch]["record"], batch + 1);
-  EXPECT_EQ(objects[batch]["offset"], 16 * batch);
-  EXPECT_EQ(objects[batch]["variants"], objects[0]["variants"]);
-  EXPECT_EQ(objects[batch + 1]["variants"], objects[1]["variants"]);
-  EXPECT_EQ(objects[batch + 1]["variants"][1]["answers"][0]["form"], "f17m3 sel core-l2");
+  ASSERT_EQ(objects.size(), Records + 2);
+  EXPECT_EQ(objects[Records]["record"], Records + 1);
+  EXPECT_EQ(objects[Records]["offset"], 16 * Records);
+  EXPECT_EQ(objects[Records]["variants"], objects[0]["variants"]);
+  EXPECT_EQ(objects[Records + 1]["variants"], objects[1]["variants"]);
+  EXPECT_EQ(objects[Records + 1]["variants"][1]["answers"][0]["form"], "f17m3 sel core-l2");
 }
 
 struct BadLine {
@@ -222,19 +229,28 @@ TEST(DecoderHexTest, SpacesCommentsAndCaseDoNotMatter) {
   EXPECT_EQ(objects[0]["variants"], objects[1]["variants"]);
 }
 
-TEST(DecoderTextTest, SaysPerVariantWhetherTheDriverWroteTheRecord) {
+TEST(DecoderTextTest, SaysPerVariantWhetherTheDriverWroteTheRecordInTheReadersTerms) {
   const auto result = Decode({}, CoreSel + "\n");
   EXPECT_EQ(result.exitStatus, 0);
   const auto lines = Lines(result.out);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "record 1 (line 1): SEL 00 00 02 00 00 00 00 21 00 04 c0 00 6f a2 12 82");
   EXPECT_EQ(lines[1], "  record ID 0x0000, timestamp 0x00000000: the BMC's, not judged");
-  EXPECT_EQ(lines[2], "  default: not written by this driver: no report gives this SEL record in this variant");
-  EXPECT_NE(result.out.find("  f17m3: written by this driver, 1 answer\n    1) LogMcaError: core L2 cache\n"),
+  EXPECT_EQ(lines[2], "  ipmitool sel elist: Unknown |  | Asserted");
+  EXPECT_EQ(lines[3], "  default: not written by this driver: no report gives this SEL record in this variant");
+  EXPECT_NE(result.out.find("  f17m3: written by this driver, 1 answer on 2 sockets, 4 dies per socket, 8 memory "
+                            "channels, 2 DIMMs per channel\n"
+                            "    1) core L2 cache, through LogMcaError\n"
+                            "       where: socket 1, die 2\n"
+                            "       how severe: uncorrectable\n"),
             std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("severity: uncorrectable"), std::string::npos);
-  EXPECT_NE(result.out.find("socket 1, die 2 (event data 2 0x12"), std::string::npos);
+  EXPECT_NE(result.out.find("ipmitool: \"Unknown\": sensor type 0xc0 is this driver's OEM type"), std::string::npos);
+  // The driver's field names only with --verbose.
+  EXPECT_EQ(result.out.find("HardwareID"), std::string::npos);
+  const auto verbose = Decode({"--verbose"}, CoreSel + "\n");
+  EXPECT_NE(verbose.out.find("           HardwareID: 0xb0\n"), std::string::npos) << verbose.out;
+  EXPECT_NE(verbose.out.find("socket 1, die 2 (event data 2 0x12"), std::string::npos);
 }
 
 std::string ReadFile(const std::string &path) {

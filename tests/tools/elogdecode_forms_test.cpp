@@ -1,4 +1,5 @@
-// elogdecode's answers for records of every form, from the reports the
+// elogdecode's answers for records of every form (on a platform without
+// bounds), from the reports the
 // driver's record formats describe (the machine-check cases with socket 1 and
 // die 2 in f17m3, socket 1 and die 1 in default, the McaLocation at socket 1,
 // channel 2), and for records the driver cannot have written. Every answer
@@ -11,6 +12,7 @@
 
 #include "expected_lines.h"
 #include "tools/elogdecode/record_explainer.h"
+#include "tools/elogdecode/reencoder.h"
 
 namespace {
 
@@ -22,24 +24,16 @@ using elogdecode::RecordKind;
 using elogdecode::Verdict;
 using elogsim::Variant;
 using elogsim_test::SelHex;
+constexpr auto S = elogsim_test::FramedSel;
+constexpr auto FromHex = elogsim_test::HexRecord;
 
 constexpr Variant Default = Variant::Default;
 constexpr Variant F17M3 = Variant::F17M3;
 constexpr RecordKind Sel = RecordKind::Sel;
 constexpr RecordKind Desc = RecordKind::Descriptor;
 
-Bytes FromHex(const std::string &hex) {
-  Bytes bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
-
-// A SEL record as the driver frames it: bytes 10-15 as given.
-std::string S(const std::string &sensorType, const std::string &eventData) {
-  return SelHex("0000", sensorType, eventData);
-}
-
-struct Pin {
+// What an answer says of a field.
+struct FieldIs {
   const char *field;
   Constraint constraint;
 };
@@ -64,7 +58,7 @@ struct DecodeCase {
   RecordKind record;
   std::string hex;
   const char *form;  // an answer of this form must be among the answers; nullptr: not written
-  std::vector<Pin> pins = {};
+  std::vector<FieldIs> fields = {};
   std::vector<const char *> open = {};
   std::optional<Packed> packed = {};
   const char *reason = nullptr;  // not written: part of the reason
@@ -76,13 +70,13 @@ void PrintTo(const DecodeCase &c, std::ostream *os) { *os << c.name; }
 // Why the answer is not the one the case expects; empty when it is.
 std::string Mismatch(const DecodeCase &c, const Answer &a) {
   if (a.form->id != c.form) return "form " + a.form->id;
-  for (const Pin &pin : c.pins) {
+  for (const FieldIs &expected : c.fields) {
     const elogdecode::FieldAnswer *found = nullptr;
     for (const auto &f : a.fields) {
-      if (f.field->name == pin.field) found = &f;
+      if (f.field->name == expected.field) found = &f;
     }
-    if (found == nullptr) return std::string(pin.field) + " not pinned";
-    if (!(found->constraint == pin.constraint)) return std::string(pin.field) + " is " + found->text;
+    if (found == nullptr) return std::string(expected.field) + " not among the fields";
+    if (!(found->constraint == expected.constraint)) return std::string(expected.field) + " is " + found->text;
   }
   for (const char *name : c.open) {
     bool open = false;
@@ -103,11 +97,16 @@ TEST_P(DecodeTest, AnswersHoldTheReportAndReencodeToTheRecord) {
   const DecodeCase &c = GetParam();
   RecordExplainer explainer;
   ASSERT_EQ(explainer.Start(c.variant), "");
+  // The tables' answers, on a platform that bounds nothing but PCI numbers.
+  explainer.SetPlatform({elogdecode::MaxTopologyCount, elogdecode::MaxTopologyCount, elogdecode::MaxTopologyCount,
+                         elogdecode::MaxTopologyCount});
   const Bytes bytes = FromHex(c.hex);
   const Verdict verdict = explainer.Explain(c.record, bytes);
 
+  elogdecode::Reencoder encoder;
+  ASSERT_EQ(encoder.Start(c.variant), "");
   for (const Answer &a : verdict.answers) {
-    const auto encoded = explainer.Encoder().Encode(a.example, c.record);
+    const auto encoded = encoder.Encode(a.example, c.record);
     ASSERT_TRUE(encoded.has_value()) << a.form->id;
     EXPECT_TRUE(elogdecode::SameRecord(c.record, *encoded, bytes)) << a.form->id;
   }

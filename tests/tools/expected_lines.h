@@ -2,7 +2,9 @@
 // the records of the elogdecode tests.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace elogsim_test {
 
@@ -33,6 +35,17 @@ inline std::string RawBytes(const std::string &hex) {
   std::string raw;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) raw += static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16));
   return raw;
+}
+
+// A SEL record as the driver frames it with bytes 0-1 zero: bytes 10-15 as given.
+inline std::string FramedSel(const std::string &sensorType, const std::string &eventData) {
+  return SelHex("0000", sensorType, eventData);
+}
+
+// The bytes that hex text spells, as the decoder reads a record.
+inline std::vector<uint8_t> HexRecord(const std::string &hex) {
+  const std::string raw = RawBytes(hex);
+  return std::vector<uint8_t>(raw.begin(), raw.end());
 }
 
 }  // namespace elogsim_test

@@ -1,11 +1,10 @@
 // Names of the machine-check unit kinds that the driver's bank-kind rows
-// name by HardwareID and McaType. The names are the decoder's own words; the
-// kinds come from the rows, and a kind without a name here is shown by its
-// numbers (a unit test fails for it).
+// name by HardwareID and McaType. The names are the decoder's own words,
+// keyed by the driver's HardwareID constants; a kind without a name here is
+// shown by its numbers (a unit test fails for it).
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace elogdecode {
@@ -16,6 +15,7 @@ struct BankKindName {
   bool known = false;
 };
 
-BankKindName NameOfBankKind(uint16_t hardwareId, std::optional<uint16_t> mcaType);
+// mcaType as a row holds it: a 16-bit McaType or the driver's AnyMcaType.
+BankKindName NameOfBankKind(uint16_t hardwareId, uint32_t mcaType);
 
 }  // namespace elogdecode

@@ -1,9 +1,12 @@
 #include "tools/elogdecode/decoded_output.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "tools/elogdecode/ipmitool_reading.h"
+#include "tools/elogdecode/reader_terms.h"
 #include "tools/elogdecode/record_forms.h"
 #include "tools/elogdecode/report_json.h"
 #include "tools/elogdecode/text_words.h"
@@ -17,42 +20,101 @@ using Json = nlohmann::ordered_json;
 
 std::string Dump(const Json &value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// The fields whose values the decoder derives from the report rather than
+// reads from one of its fields, and how; the value that stands for "none"
+// or a NULL pointer, shown as JSON null.
+struct DerivedField {
+  ReportKind kind;
+  std::string_view field;
+  std::string_view how;
+  uint64_t none;  // ~0: no such value
+};
 
-Json ConstraintJson(const Constraint &c) {
-  Json o;
-  if (c.IsNamed()) {
-    o["names"] = c.names;
-    return o;
+constexpr DerivedField DerivedFields[] = {
+    {ReportKind::Mca, "instance", "the index of MCA_IPID's InstanceId in the driver's instance table", 0xFF},
+    {ReportKind::Mca, "addr_lowest_bit", "the lowest set bit of ErrorAddr bits 35:32, counted from bit 32", 0xFF},
+    {ReportKind::Mca, "severity", "from MCA_STATUS UC and Deferred", ~uint64_t{0}},
+    {ReportKind::Mca, "ecc_class", "the driver's classification of MCA_SYND", ~uint64_t{0}},
+    {ReportKind::Mca, "location", "whether the McaLocation pointer is NULL", ~uint64_t{0}},
+    {ReportKind::Mca, "dimm", "the byte DimmSelector points to", DimmNull},
+};
+
+const DerivedField *DerivedOf(ReportKind kind, const ReportField &field) {
+  for (const DerivedField &d : DerivedFields) {
+    if (d.kind == kind && d.field == field.name) return &d;
   }
-  if (c.mask != ~uint64_t{0}) o["mask"] = c.mask;
-  Json ranges = Json::array();
-  for (const auto &[low, high] : c.ranges) ranges.push_back(Json::array({low, high}));
-  o["ranges"] = ranges;
+  return nullptr;
+}
+
+Json FieldJson(ReportKind kind, const FieldAnswer &f) {
+  const Constraint &c = f.constraint;
+  const DerivedField *derived = DerivedOf(kind, *f.field);
+  Json o;
+  if (c.IsNamed()) o["names"] = c.names;
+  if (!c.IsNamed()) {
+    if (c.mask != ~uint64_t{0}) o["mask"] = c.mask;
+    Json ranges = Json::array();
+    for (const auto &[low, high] : c.ranges) {
+      if (derived != nullptr && derived->none >= low && derived->none <= high) {
+        if (low < derived->none) ranges.push_back(Json::array({low, derived->none - 1}));
+        ranges.push_back(nullptr);
+        if (high > derived->none) ranges.push_back(Json::array({derived->none + 1, high}));
+      } else {
+        ranges.push_back(Json::array({low, high}));
+      }
+    }
+    o["ranges"] = ranges;
+    // A severity has names in every kind: what its offset says.
+    if (f.field->name == "severity") {
+      std::vector<std::string> names;
+      for (const auto &[low, high] : c.ranges) {
+        for (uint64_t raw : {low, high}) {
+          const std::string name(SeverityMeaning(kind, raw));
+          if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+      }
+      o["names"] = names;
+    }
+  }
+  if (derived != nullptr) o["derived"] = derived->how;
   return o;
 }
 
-Json AnswerJson(const Answer &a) {
+Json PackedJson(const PackedAnswer &p, ReportKind kind, const Topology &platform) {
+  Json readings = Json::array();
+  for (const PackedReading &r : PackedReadings(p, kind, platform)) {
+    readings.push_back(Json{{std::string(p.high->name), r.high}, {std::string(p.low->name), r.low}});
+  }
+  return Json{{"fields", Json::array({std::string(p.high->name), std::string(p.low->name)})},
+              {"shift", p.shift},
+              {"value", p.value},
+              {"readings", readings}};
+}
+
+Json AnswerJson(const Answer &a, const Topology &platform, const InputRecord &record, RecordKind kind) {
+  const ReportKind entry = a.form->entry;
   Json o;
   o["form"] = a.form->id;
-  o["entry"] = std::string(elogsim::KindName(a.form->entry));
-  o["report"] = EntryName(a.form->entry);
+  o["entry"] = std::string(elogsim::KindName(entry));
+  o["report"] = EntryName(entry);
   o["title"] = a.form->title;
   Json fields = Json::object();
-  for (const FieldAnswer &f : a.fields) fields[std::string(f.field->name)] = ConstraintJson(f.constraint);
+  for (const FieldAnswer &f : a.fields) fields[std::string(f.field->name)] = FieldJson(entry, f);
   o["fields"] = fields;
   Json packed = Json::array();
-  for (const PackedAnswer &p : a.packed) {
-    packed.push_back(Json{{"fields", Json::array({std::string(p.high->name), std::string(p.low->name)})},
-                          {"shift", p.shift},
-                          {"value", p.value}});
-  }
+  for (const PackedAnswer &p : a.packed) packed.push_back(PackedJson(p, entry, platform));
   o["packed"] = packed;
   Json open = Json::array();
   for (const ReportField *f : a.open) open.push_back(std::string(f->name));
   o["open"] = open;
   o["notes"] = a.form->notes;
+  if (kind == RecordKind::Sel) o["ipmitool_notes"] = IpmitoolNotes(record.bytes, a);
   o["example"] = ReportJson(a.example);
   return o;
+}
+
+Json PlatformJson(const Topology &t) {
+  return Json{{"sockets", t.sockets}, {"dies", t.dies}, {"channels", t.channels}, {"dimms", t.dimms}};
 }
 
 Json PlaceJson(const InputRecord &record) {
@@ -67,46 +129,176 @@ Json PlaceJson(const InputRecord &record) {
 }
 
 // The fields of a record that the BMC sets.
-std::vector<driver_tables::RecordPart> BmcParts(RecordKind kind) {
-  std::vector<driver_tables::RecordPart> parts;
-  for (const driver_tables::RecordPart &part : PartsOf(kind)) {
-    if (part.use == driver_tables::PartUse::Bmc) parts.push_back(part);
+std::vector<RecordPart> BmcParts(RecordKind kind) {
+  std::vector<RecordPart> parts;
+  for (const RecordPart &part : PartsOf(kind)) {
+    if (part.use == PartUse::Bmc) parts.push_back(part);
   }
   return parts;
 }
 
+size_t PackedByte(const PackedAnswer &p, const RecordForm &form) {
+  for (const PackedField &f : form.packed) {
+    if (f.high == p.high) return f.byte;
+  }
+  return 0;
+}
+
 // "socket 1, die 2 (the location byte 0x12 is (socket << 4 | die) & 0xff;
 // read with die below 16)".
-std::string PackedText(const PackedAnswer &p, const RecordForm &form) {
+std::string PackedFormula(const PackedAnswer &p, const RecordForm &form) {
   const unsigned lowLimit = 1u << p.shift;
-  size_t byte = 0;
-  for (const PackedField &f : form.packed) {
-    if (f.high == p.high) byte = f.byte;
-  }
   return std::string(p.high->label) + " " + std::to_string(p.value >> p.shift) + ", " + std::string(p.low->label) +
-         " " + std::to_string(p.value & (lowLimit - 1)) + " (" + ByteName(form.record, byte) + " " + Hex2(p.value) +
-         " is (" + std::string(p.high->label) + " << " + std::to_string(p.shift) + " | " + std::string(p.low->label) +
-         ") & 0xff: read with " + std::string(p.low->label) + " below " + std::to_string(lowLimit) + ")";
+         " " + std::to_string(p.value & (lowLimit - 1)) + " (" + ByteName(form.record, PackedByte(p, form)) + " " +
+         Hex2(p.value) + " is (" + std::string(p.high->label) + " << " + std::to_string(p.shift) + " | " +
+         std::string(p.low->label) + ") & 0xff: read with " + std::string(p.low->label) + " below " +
+         std::to_string(lowLimit) + ")";
 }
 
-std::string FieldLine(const FieldAnswer &f) {
-  std::string text = f.text;
+// "bit 4", "bits 4-7", "bits 4 and 6".
+std::string BitsText(uint64_t bits) {
+  std::vector<std::string> runs;
+  for (unsigned b = 0; b < 64; ++b) {
+    if (((bits >> b) & 1) == 0) continue;
+    unsigned e = b;
+    while (e + 1 < 64 && ((bits >> (e + 1)) & 1) != 0) ++e;
+    runs.push_back(e == b ? std::to_string(b) : std::to_string(b) + "-" + std::to_string(e));
+    b = e;
+  }
+  const bool one = runs.size() == 1 && runs.front().find('-') == std::string::npos;
+  return (one ? "bit " : "bits ") + JoinWords(runs, " and ");
+}
+
+constexpr size_t ReadingsShown = 8;
+
+// Every reading of a packed byte on the platform: "socket 2 or 18, die 4
+// (the socket's bit 4 is not recorded)".
+std::string PackedReadingText(const PackedAnswer &p, ReportKind kind, const Topology &platform) {
+  const std::vector<PackedReading> readings = PackedReadings(p, kind, platform);
+  const std::string highLabel(ReaderTermOf(kind, *p.high).label);
+  const std::string lowLabel(ReaderTermOf(kind, *p.low).label);
+  std::vector<std::string> byLow;
+  uint64_t highBits = 0;
+  uint64_t lowBits = 0;
+  for (size_t i = 0; i < readings.size(); ++i) {
+    highBits |= readings[i].high ^ readings.front().high;
+    lowBits |= readings[i].low ^ readings.front().low;
+    if (i != 0 && readings[i].low == readings[i - 1].low) continue;
+    std::vector<std::string> highs;
+    for (size_t j = i; j < readings.size() && readings[j].low == readings[i].low; ++j) {
+      highs.push_back(NumberText(readings[j].high, p.high->hex));
+    }
+    byLow.push_back(highLabel + " " + JoinWords(highs) + ", " + lowLabel + " " + NumberText(readings[i].low, p.low->hex));
+  }
+  if (byLow.size() > ReadingsShown) {
+    const size_t more = byLow.size() - ReadingsShown;
+    byLow.resize(ReadingsShown);
+    byLow.push_back("... (" + std::to_string(more) + " more)");
+  }
+  std::string text;
+  for (size_t i = 0; i < byLow.size(); ++i) text += (i == 0 ? "" : "; or ") + byLow[i];
+  std::vector<std::string> lost;
+  if (highBits != 0) lost.push_back("the " + highLabel + "'s " + BitsText(highBits));
+  if (lowBits != 0) lost.push_back("the " + lowLabel + "'s " + BitsText(lowBits));
+  const bool plural = lost.size() > 1 || (highBits & (highBits - 1)) != 0 || (lowBits & (lowBits - 1)) != 0;
+  if (!lost.empty()) text += " (" + JoinWords(lost, " and ") + (plural ? " are" : " is") + " not recorded)";
+  return text;
+}
+
+std::string FieldText(ReportKind kind, const FieldAnswer &f) {
+  const ReaderTerm term = ReaderTermOf(kind, *f.field);
+  if (term.role == ReaderRole::Severity) {
+    if (f.constraint.IsNamed()) return f.text;
+    std::vector<std::string> meanings;
+    for (const auto &[low, high] : f.constraint.ranges) {
+      for (uint64_t raw : {low, high}) {
+        const std::string m(SeverityMeaning(kind, raw));
+        if (std::find(meanings.begin(), meanings.end(), m) == meanings.end()) meanings.push_back(m);
+      }
+    }
+    return JoinWords(meanings) + " (" + std::string(f.field->label) + " " + f.text + ")";
+  }
+  std::string text = std::string(term.label) + " " + f.text;
   if (!f.constraint.IsNamed() && f.constraint.mask != ~uint64_t{0}) {
-    text += " (bits under " + HexText(f.constraint.mask) + "; the others open)";
+    text += " (bits under " + HexText(f.constraint.mask) + ")";
   }
-  return std::string(f.field->label) + ": " + text;
+  return text;
 }
 
-void AppendAnswer(std::string &out, size_t number, const Answer &a) {
-  out += "    " + std::to_string(number) + ") " + EntryName(a.form->entry) + ": " + a.form->title + "\n";
-  for (const FieldAnswer &f : a.fields) out += "         " + FieldLine(f) + "\n";
-  for (const PackedAnswer &p : a.packed) out += "         " + PackedText(p, *a.form) + "\n";
-  if (!a.open.empty()) {
-    std::vector<std::string> names;
-    for (const ReportField *f : a.open) names.emplace_back(f->label);
-    out += "         open: " + JoinWords(names, ", ") + "\n";
+std::string JoinAll(const std::vector<std::string> &parts, const char *separator) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i == 0 ? "" : separator) + parts[i];
+  return out;
+}
+
+bool HasSeverity(ReportKind kind, Variant variant) {
+  for (const ReportField *f : FieldsOf(kind, variant)) {
+    if (ReaderTermOf(kind, *f).role == ReaderRole::Severity) return true;
   }
-  for (const std::string &note : a.form->notes) out += "         (" + note + ")\n";
+  return false;
+}
+
+// The answer as the driver names its fields.
+void AppendDriverFields(std::string &out, const Answer &a) {
+  for (const FieldAnswer &f : a.fields) {
+    out.append("           ").append(f.field->label).append(": ").append(f.text);
+    if (!f.constraint.IsNamed() && f.constraint.mask != ~uint64_t{0}) {
+      out.append(" (bits under ").append(HexText(f.constraint.mask)).append("; the others open)");
+    }
+    out.append("\n");
+  }
+  for (const PackedAnswer &p : a.packed) out.append("           ").append(PackedFormula(p, *a.form)).append("\n");
+  for (size_t i = 0; i < a.open.size(); ++i) {
+    out.append(i == 0 ? "           open: " : ", ").append(a.open[i]->label);
+    if (i + 1 == a.open.size()) out.append("\n");
+  }
+}
+
+void AppendAnswer(std::string &out, size_t number, const Answer &a, const Topology &platform,
+                  const InputRecord &record, RecordKind kind, bool verbose) {
+  const ReportKind entry = a.form->entry;
+  out.append("    ").append(std::to_string(number)).append(") ").append(a.form->title);
+  out.append(", through ").append(EntryName(entry)).append("\n");
+  std::vector<std::string> where;
+  std::vector<std::string> severity;
+  std::vector<std::string> details;
+  for (const FieldAnswer &f : a.fields) {
+    switch (ReaderTermOf(entry, *f.field).role) {
+      case ReaderRole::Where:
+        where.push_back(FieldText(entry, f));
+        break;
+      case ReaderRole::Severity:
+        severity.push_back(FieldText(entry, f));
+        break;
+      case ReaderRole::Detail:
+        details.push_back(FieldText(entry, f));
+        break;
+      case ReaderRole::Unit:
+        break;
+    }
+  }
+  for (const PackedAnswer &p : a.packed) where.push_back(PackedReadingText(p, entry, platform));
+  // What the record leaves open of where the error is.
+  std::vector<std::string> open;
+  for (const ReportField *f : a.open) {
+    const ReaderTerm term = ReaderTermOf(entry, *f);
+    if (term.role == ReaderRole::Severity) severity.push_back("not recorded");
+    if (term.role == ReaderRole::Where && (!term.memory || a.form->memory)) open.emplace_back(term.label);
+  }
+  if (!where.empty()) out.append("       where: ").append(JoinAll(where, ", ")).append("\n");
+  if (!severity.empty() && HasSeverity(entry, a.form->variant)) {
+    out.append("       how severe: ").append(JoinAll(severity, "; ")).append("\n");
+  }
+  if (!details.empty()) out.append("       details: ").append(JoinAll(details, "; ")).append("\n");
+  if (!open.empty()) out.append("       not recorded: ").append(JoinAll(open, ", ")).append("\n");
+  for (const std::string &note : a.form->notes) out.append("       (").append(note).append(")\n");
+  if (kind == RecordKind::Sel) {
+    for (const std::string &note : IpmitoolNotes(record.bytes, a)) out.append("       ipmitool: ").append(note).append("\n");
+  }
+  if (verbose) {
+    out.append("       as the driver names the fields:\n");
+    AppendDriverFields(out, a);
+  }
 }
 
 }  // namespace
@@ -123,13 +315,15 @@ std::string JsonRecordLine(const InputRecord &record, RecordKind kind, const std
   o["bytes"] = elogsim::HexBytes(record.bytes, false);
   if (kind == RecordKind::Sel) {
     Json bmc = Json::object();
-    for (const driver_tables::RecordPart &part : BmcParts(kind)) bmc[part.key] = PartValue(part, record.bytes);
+    for (const RecordPart &part : BmcParts(kind)) bmc[part.key] = PartValue(part, record.bytes);
     o["bmc"] = bmc;
+    o["ipmitool"] = IpmitoolElist(record.bytes);
   }
   Json variants = Json::array();
   for (const Verdict &v : verdicts) {
     Json j;
     j["variant"] = std::string(elogsim::VariantName(v.variant));
+    j["platform"] = PlatformJson(v.platform);
     j["written"] = !v.answers.empty();
     if (v.answers.empty()) {
       j["reason"] = v.reason;
@@ -138,7 +332,7 @@ std::string JsonRecordLine(const InputRecord &record, RecordKind kind, const std
       j["tried"] = tried;
     } else {
       Json answers = Json::array();
-      for (const Answer &a : v.answers) answers.push_back(AnswerJson(a));
+      for (const Answer &a : v.answers) answers.push_back(AnswerJson(a, v.platform, record, kind));
       j["answers"] = answers;
     }
     variants.push_back(j);
@@ -153,27 +347,29 @@ std::string JsonErrorLine(const InputRecord &record) {
   return Dump(o);
 }
 
-std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const std::vector<Verdict> &verdicts) {
+std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const std::vector<Verdict> &verdicts,
+                            bool verbose) {
   std::string out = RecordPlace(record) + ": " + (kind == RecordKind::Sel ? "SEL " : "descriptor ") +
                     elogsim::HexBytes(record.bytes, true) + "\n";
   if (kind == RecordKind::Sel) {
     std::vector<std::string> bmc;
-    for (const driver_tables::RecordPart &part : BmcParts(kind)) {
+    for (const RecordPart &part : BmcParts(kind)) {
       bmc.push_back(std::string(part.name) + " " +
                     HexText(PartValue(part, record.bytes), static_cast<int>(2 * part.width)));
     }
     out += "  " + JoinWords(bmc, ", ") + ": the BMC's, not judged\n";
+    out += "  ipmitool sel elist: " + IpmitoolElist(record.bytes) + "\n";
   }
   for (const Verdict &v : verdicts) {
-    out += "  " + std::string(elogsim::VariantName(v.variant)) + ": ";
+    out.append("  ").append(elogsim::VariantName(v.variant)).append(": ");
     if (v.answers.empty()) {
-      out += "not written by this driver: " + v.reason + "\n";
-      for (const FormTried &t : v.tried) out += "      " + t.form->title + ": " + t.reason + "\n";
+      out.append("not written by this driver: ").append(v.reason).append("\n");
+      for (const FormTried &t : v.tried) out.append("      ").append(t.form->title).append(": ").append(t.reason).append("\n");
       continue;
     }
     out += "written by this driver, " + std::to_string(v.answers.size()) +
-           (v.answers.size() == 1 ? " answer\n" : " answers\n");
-    for (size_t i = 0; i < v.answers.size(); ++i) AppendAnswer(out, i + 1, v.answers[i]);
+           (v.answers.size() == 1 ? " answer" : " answers") + " on " + TopologyText(v.platform) + "\n";
+    for (size_t i = 0; i < v.answers.size(); ++i) AppendAnswer(out, i + 1, v.answers[i], v.platform, record, kind, verbose);
   }
   out += "\n";
   return out;

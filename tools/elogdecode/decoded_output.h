@@ -15,7 +15,9 @@ std::string JsonRecordLine(const InputRecord &record, RecordKind kind, const std
 std::string JsonErrorLine(const InputRecord &record);
 
 // A block of lines ending with an empty line.
-std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const std::vector<Verdict> &verdicts);
+// verbose: each answer also as the driver names the fields.
+std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const std::vector<Verdict> &verdicts,
+                            bool verbose);
 std::string TextErrorBlock(const InputRecord &record);
 
 // "record 3 (line 5)", "record 2 (offset 16)": where a record was read.

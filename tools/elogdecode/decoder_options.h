@@ -16,6 +16,12 @@ struct DecoderOptions {
   bool smbios = false;   // hex lines are descriptors
   bool catalog = false;  // print the record catalogue instead
   bool help = false;
+  bool verbose = false;  // text: the driver's field names too
+  // The platform's counts; each unset one is the variant's default.
+  std::optional<unsigned> sockets;
+  std::optional<unsigned> dies;
+  std::optional<unsigned> channels;
+  std::optional<unsigned> dimms;
   std::optional<std::string> file;  // standard input when absent or "-"
 };
 

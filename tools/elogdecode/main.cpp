@@ -1,6 +1,6 @@
 // elogdecode: says which error report produced a SEL record or an SMBIOS
-// event descriptor, by reading the driver's tables backwards and confirming
-// every answer with the real driver on the simulated platform.
+// event descriptor, from tables of every form the driver writes, built once
+// through the real driver on the simulated platform.
 #include <unistd.h>
 
 #include <iostream>
@@ -49,11 +49,21 @@ int main(int argc, char **argv) {
   if (options.variant) variants = {*options.variant};
   const bool json = options.format == elogsim::OutputFormat::Json;
 
+  // Each variant's tables are built through the driver once; decoding reads them alone.
+  std::vector<RecordExplainer> explainers(variants.size());
+  for (size_t i = 0; i < variants.size(); ++i) {
+    const std::string started = explainers[i].Start(variants[i]);
+    if (!started.empty()) return Fail(started);
+    Topology platform = DefaultTopology(variants[i]);
+    platform.sockets = options.sockets.value_or(platform.sockets);
+    platform.dies = options.dies.value_or(platform.dies);
+    platform.channels = options.channels.value_or(platform.channels);
+    platform.dimms = options.dimms.value_or(platform.dimms);
+    explainers[i].SetPlatform(platform);
+  }
+
   if (options.catalog) {
-    std::string catalog;
-    const std::string error = RecordCatalog(variants, json, catalog);
-    if (!error.empty()) return Fail(error);
-    out.Write(catalog);
+    out.Write(RecordCatalog(explainers, json));
     return out.Close() ? ExitAllRead : WriteError(out);
   }
 
@@ -63,40 +73,21 @@ int main(int argc, char **argv) {
   const RecordKind kind = options.smbios ? RecordKind::Descriptor : RecordKind::Sel;
 
   int status = ExitAllRead;
-  for (RecordReader::Result next = RecordReader::Result::Record; next == RecordReader::Result::Record;) {
-    std::vector<InputRecord> records;
-    while (records.size() < RecordsDecodedTogether) {
-      InputRecord record;
-      next = reader.Next(record);
-      if (next != RecordReader::Result::Record) break;
-      records.push_back(std::move(record));
+  InputRecord record;
+  RecordReader::Result next;
+  while ((next = reader.Next(record)) == RecordReader::Result::Record) {
+    if (!record.error.empty()) {
+      status = ExitBadRecord;
+      std::cerr << "elogdecode: " << RecordPlace(record) << ": " << record.error << "\n";
+      out.Write(json ? JsonErrorLine(record) + "\n" : TextErrorBlock(record));
+    } else {
+      std::vector<Verdict> verdicts;
+      for (const RecordExplainer &explainer : explainers) verdicts.push_back(explainer.Explain(kind, record.bytes));
+      out.Write(json ? JsonRecordLine(record, kind, verdicts) + "\n" : TextRecordBlock(record, kind, verdicts, options.verbose));
     }
-
-    // Every record in one variant, then the next: the driver is loaded once
-    // per variant.
-    std::vector<std::vector<Verdict>> verdicts(records.size());
-    for (Variant variant : variants) {
-      RecordExplainer explainer;
-      const std::string started = explainer.Start(variant);
-      if (!started.empty()) return Fail(started);
-      for (size_t i = 0; i < records.size(); ++i) {
-        if (records[i].error.empty()) verdicts[i].push_back(explainer.Explain(kind, records[i].bytes));
-      }
-    }
-
-    for (size_t i = 0; i < records.size(); ++i) {
-      const InputRecord &r = records[i];
-      if (!r.error.empty()) {
-        status = ExitBadRecord;
-        std::cerr << "elogdecode: " << RecordPlace(r) << ": " << r.error << "\n";
-        out.Write(json ? JsonErrorLine(r) + "\n" : TextErrorBlock(r));
-      } else {
-        out.Write(json ? JsonRecordLine(r, kind, verdicts[i]) + "\n" : TextRecordBlock(r, kind, verdicts[i]));
-      }
-      if (out.Failed()) return WriteError(out);
-    }
-    // The records read before a failed read are decoded all the same.
-    if (next == RecordReader::Result::Error) return Fail(input.ReadFailure(reader.ReadErrno(), reader.Place()));
+    if (out.Failed()) return WriteError(out);
   }
+  // The records read before a failed read are decoded all the same.
+  if (next == RecordReader::Result::Error) return Fail(input.ReadFailure(reader.ReadErrno(), reader.Place()));
   return out.Close() ? status : WriteError(out);
 }

@@ -15,8 +15,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-using driver_tables::PartUse;
-using driver_tables::RecordPart;
 
 // The bytes of each record that the table shows: its key and event fields;
 // the frame and the BMC's fields are said once above the table.
@@ -36,8 +34,8 @@ std::string VariantTitle(Variant v) {
 
 std::string CubeText(const RecordForm &form, const Cube &cube) {
   std::vector<std::string> parts;
-  for (size_t d = 0; d < form.enums.size(); ++d) {
-    const EnumField &e = form.enums[d];
+  for (size_t d = 0; d < form.enumerated.size(); ++d) {
+    const EnumeratedField &e = form.enumerated[d];
     std::vector<std::string> labels;
     for (size_t v = 0; v < e.values.size(); ++v) {
       if (cube[d][v]) labels.push_back(e.values[v].label);
@@ -48,12 +46,13 @@ std::string CubeText(const RecordForm &form, const Cube &cube) {
   return parts.empty() ? "always" : JoinWords(parts, ", ");
 }
 
+// The pinned fields, and the enumerated ones whose values leave others out.
 std::string Conditions(const RecordForm &form) {
   std::vector<std::string> parts;
-  for (const Condition &c : form.conditions) {
-    parts.push_back(std::string(c.field->label) + " " + ConstraintText(c.constraint, c.field->hex));
+  for (const PinnedField &p : form.pinned) {
+    parts.push_back(std::string(p.field->label) + " " + ConstraintText(p.constraint, p.field->hex));
   }
-  for (const EnumField &e : form.enums) {
+  for (const EnumeratedField &e : form.enumerated) {
     if (e.complete) continue;
     std::vector<std::string> labels;
     for (const EnumValue &v : e.values) labels.push_back(v.label);
@@ -62,41 +61,43 @@ std::string Conditions(const RecordForm &form) {
   return parts.empty() ? "any" : JoinWords(parts, ", ");
 }
 
+// The catalogue's cells of one form, from its table.
 class FormCells {
  public:
-  FormCells(const RecordForm &form, Reencoder &encoder) : form_(form), encoder_(encoder) {
-    for (const FormState &state : FormStates(form)) {
-      const auto encoded = encoder.Encode(state.report, form.record);
-      if (!encoded) continue;
-      states_.push_back(state.values);
-      encoded_.push_back(*encoded);
-      reports_.push_back(state.report);
+  explicit FormCells(const FormTable &table) : table_(table) {
+    for (const FormState &state : table.States()) {
+      if (state.record) written_.push_back(&state);
     }
   }
 
-  bool Available() const { return !encoded_.empty(); }
-  size_t Length() const { return encoded_.front().size(); }
+  bool Available() const { return !written_.empty(); }
+  size_t Length() const { return written_.front()->record->size(); }
 
   std::string Cell(size_t byte) const {
+    const RecordForm &form = table_.Form();
     if (byte >= Length()) return "—";
-    for (const WideField &w : form_.wide) {
-      if (w.byte == byte) return WideCell(w);
+    for (size_t i = 0; i < form.copied.size(); ++i) {
+      if (form.copied[i].byte == byte) return CopiedCell(i);
     }
-    for (const PackedField &p : form_.packed) {
+    for (const PackedField &p : form.packed) {
       if (p.byte == byte) {
         return "(" + std::string(p.high->label) + " << " + std::to_string(p.shift) + " OR " +
                std::string(p.low->label) + ") AND 0xff";
       }
     }
+    std::vector<State> universe;
     std::map<uint8_t, std::vector<State>> byValue;
-    for (size_t i = 0; i < encoded_.size(); ++i) byValue[encoded_[i][byte]].push_back(states_[i]);
+    for (const FormState *state : written_) {
+      universe.push_back(state->values);
+      byValue[(*state->record)[byte]].push_back(state->values);
+    }
     if (byValue.size() == 1) return Hex2(byValue.begin()->first);
     std::vector<size_t> sizes;
-    for (const EnumField &e : form_.enums) sizes.push_back(e.values.size());
+    for (const EnumeratedField &e : form.enumerated) sizes.push_back(e.values.size());
     std::string cell;
     for (const auto &[value, states] : byValue) {
       std::vector<std::string> cubes;
-      for (const Cube &cube : CoverStates(states, states_, sizes)) cubes.push_back(CubeText(form_, cube));
+      for (const Cube &cube : CoverStates(states, universe, sizes)) cubes.push_back(CubeText(form, cube));
       std::string either;
       for (size_t i = 0; i < cubes.size(); ++i) either += (i == 0 ? "" : "; or ") + cubes[i];
       cell += (cell.empty() ? "" : "<br>") + Hex2(value) + ": " + either;
@@ -106,64 +107,49 @@ class FormCells {
 
  private:
   // A field copied into the byte: as it is, ORed with a constant, or through
-  // a table, each told by re-encoding every value.
-  std::string WideCell(const WideField &w) const {
+  // a table.
+  std::string CopiedCell(size_t copied) const {
+    const CopiedField &c = table_.Form().copied[copied];
+    const std::vector<std::optional<uint8_t>> &bytes = table_.CopiedBytes(copied);
     std::map<uint8_t, std::vector<uint64_t>> byByte;
-    std::vector<std::pair<uint64_t, uint8_t>> pairs;
-    for (uint64_t v = 0; v < (uint64_t{1} << w.bits); ++v) {
-      Report report = reports_.front();
-      SetFieldBits(report, *w.field, v << w.shift, w.Mask());
-      const auto encoded = encoder_.Encode(report, form_.record);
-      if (!encoded) continue;
-      byByte[(*encoded)[w.byte]].push_back(v);
-      pairs.push_back({v, (*encoded)[w.byte]});
-    }
-    // The byte is the field's bits, ORed with what the byte holds for 0.
-    const uint8_t constant = pairs.empty() ? 0 : pairs.front().second;
+    std::optional<uint8_t> constant;  // the byte of the first value
     bool ored = true;
-    for (const auto &[v, b] : pairs) ored = ored && b == (v | constant);
-    std::string name(w.field->label);
-    if (w.shift != 0 || w.bits < w.field->width) {
-      name += " bits " + std::to_string(w.shift + w.bits - 1) + ":" + std::to_string(w.shift);
+    for (uint64_t v = 0; v < bytes.size(); ++v) {
+      if (!bytes[v]) continue;
+      if (!constant) constant = *bytes[v];
+      byByte[*bytes[v]].push_back(v);
+      ored = ored && *bytes[v] == (v | *constant);
     }
-    if (ored && constant == 0) return name;
-    if (ored) return name + " OR " + Hex2(constant);
+    std::string name(c.field->label);
+    if (c.shift != 0 || c.bits < c.field->width) {
+      name += " bits " + std::to_string(c.shift + c.bits - 1) + ":" + std::to_string(c.shift);
+    }
+    if (ored && constant.value_or(0) == 0) return name;
+    if (ored) return name + " OR " + Hex2(*constant);
     std::string cell;
     for (const auto &[b, values] : byByte) {
-      cell += (cell.empty() ? "" : "<br>") + Hex2(b) + ": " + std::string(w.field->label) + " " +
-              ConstraintText(Constraint::Values(values), w.field->hex);
+      cell += (cell.empty() ? "" : "<br>") + Hex2(b) + ": " + std::string(c.field->label) + " " +
+              ConstraintText(Constraint::Values(values), c.field->hex);
     }
     return cell;
   }
 
-  const RecordForm &form_;
-  Reencoder &encoder_;
-  std::vector<State> states_;
-  std::vector<Bytes> encoded_;
-  std::vector<Report> reports_;
+  const FormTable &table_;
+  std::vector<const FormState *> written_;
 };
 
 // The value of each frame field, as every form writes it, and the BMC's fields.
 std::string FrameSentence(const RecordExplainer &explainer) {
   const RecordPart &last = PartsOf(RecordKind::Sel).back();
-  const size_t length = last.offset + last.width;  // of a SEL record
   std::vector<std::string> frame;
+  for (const FrameField &field : explainer.Frame(RecordKind::Sel, last.offset + last.width)) {
+    std::vector<std::string> hex;
+    for (uint64_t v : field.values) hex.push_back(HexText(v, static_cast<int>(2 * field.part->width)));
+    frame.push_back(PlaceText(*field.part) + " " + JoinWords(hex));
+  }
   std::vector<std::string> bmc;
   for (const RecordPart &part : PartsOf(RecordKind::Sel)) {
     if (part.use == PartUse::Bmc) bmc.push_back(PlaceText(part));
-    if (part.use != PartUse::Frame) continue;
-    // Every value the part takes: each byte's values, the last byte highest.
-    std::vector<uint64_t> values = {0};
-    for (size_t i = part.offset + part.width; i-- > part.offset;) {
-      std::vector<uint64_t> longer;
-      for (uint64_t high : values) {
-        for (uint8_t v : explainer.WrittenByAny(RecordKind::Sel, length, i)) longer.push_back(high << 8 | v);
-      }
-      values = longer;
-    }
-    std::vector<std::string> hex;
-    for (uint64_t v : values) hex.push_back(HexText(v, static_cast<int>(2 * part.width)));
-    frame.push_back(PlaceText(part) + " " + JoinWords(hex));
   }
   return "Every SEL record: " + JoinWords(frame, ", ") + "; " + JoinWords(bmc, " and ") +
          " are the BMC's: the builders do not write the record ID, which keeps the shared buffer's bytes, and "
@@ -178,8 +164,8 @@ std::string Row(const std::vector<std::string> &cells) {
 
 }  // namespace
 
-std::string RecordCatalog(const std::vector<Variant> &variants, bool json, std::string &out) {
-  out.clear();
+std::string RecordCatalog(const std::vector<RecordExplainer> &explainers, bool json) {
+  std::string out;
   if (!json) {
     out += "# Records of the error-log driver\n\n"
            "Every record form the driver writes, per record variant, with the meaning of each byte, as "
@@ -187,10 +173,8 @@ std::string RecordCatalog(const std::vector<Variant> &variants, bool json, std::
            "the driver writes; a byte that depends on a report field lists each value with the fields that "
            "give it). Regenerate with `build/host/tools/elogdecode --catalog > docs/records.md`.\n";
   }
-  for (Variant variant : variants) {
-    RecordExplainer explainer;
-    const std::string started = explainer.Start(variant);
-    if (!started.empty()) return started;
+  for (const RecordExplainer &explainer : explainers) {
+    const Variant variant = explainer.variant();
     if (!json) out += "\n## " + VariantTitle(variant) + "\n";
     std::map<ReportKind, std::vector<std::string>> missing;
     for (RecordKind record : {RecordKind::Sel, RecordKind::Descriptor}) {
@@ -205,9 +189,10 @@ std::string RecordCatalog(const std::vector<Variant> &variants, bool json, std::
         out += Row(header);
         out += Row(std::vector<std::string>(header.size(), "---"));
       }
-      for (const RecordForm &form : FormsOf(variant)) {
+      for (const FormTable &table : explainer.Tables()) {
+        const RecordForm &form = table.Form();
         if (form.record != record) continue;
-        const FormCells cells(form, explainer.Encoder());
+        const FormCells cells(table);
         if (!cells.Available()) {
           missing[form.entry].push_back(std::string("no ") + RecordName(record));
           continue;
@@ -238,7 +223,7 @@ std::string RecordCatalog(const std::vector<Variant> &variants, bool json, std::
       }
     }
   }
-  return {};
+  return out;
 }
 
 }  // namespace elogdecode

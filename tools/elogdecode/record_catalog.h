@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/elogsim/options.h"
+#include "tools/elogdecode/record_explainer.h"
 
 namespace elogdecode {
 
-// Markdown, or one JSON object per form; an empty string on success, else
-// what went wrong.
-std::string RecordCatalog(const std::vector<elogsim::Variant> &variants, bool json, std::string &out);
+// Markdown, or one JSON object per form, of each explainer's variant.
+std::string RecordCatalog(const std::vector<RecordExplainer> &explainers, bool json);
 
 }  // namespace elogdecode

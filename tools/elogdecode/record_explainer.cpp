@@ -8,9 +8,6 @@ namespace elogdecode {
 
 namespace {
 
-using driver_tables::PartUse;
-using driver_tables::RecordPart;
-
 const RecordPart &KeyPart(RecordKind record) {
   for (const RecordPart &part : PartsOf(record)) {
     if (part.use == PartUse::Key) return part;
@@ -27,46 +24,70 @@ std::string ValuesText(const std::set<uint8_t> &values) {
 }  // namespace
 
 std::string RecordExplainer::Start(Variant variant) {
-  const std::string started = encoder_.Start(variant);
+  variant_ = variant;
+  platform_ = DefaultTopology(variant);
+  tables_.clear();
+  kinds_.clear();
+  Reencoder encoder;
+  const std::string started = encoder.Start(variant);
   if (!started.empty()) return started;
-  memos_.clear();
-  for (const RecordForm &form : FormsOf(variant)) memos_.emplace_back(form, encoder_);
+  for (const RecordForm &form : FormsOf(variant)) tables_.emplace_back(form, encoder);
+
+  for (const FormTable &table : tables_) {
+    if (table.Length() != 0) kinds_[{table.Form().record, table.Length()}];
+  }
+  for (auto &[kindAndLength, kind] : kinds_) {
+    const auto [record, length] = kindAndLength;
+    kind.keys = WrittenByAny(record, length, KeyPart(record).offset);
+    for (const RecordPart &part : PartsOf(record)) {
+      if (part.use != PartUse::Frame) continue;
+      // Each byte's values, the last byte highest.
+      std::vector<uint64_t> values = {0};
+      for (size_t i = part.offset + part.width; i-- > part.offset;) {
+        std::vector<uint64_t> longer;
+        for (uint64_t high : values) {
+          for (uint8_t v : WrittenByAny(record, length, i)) longer.push_back(high << 8 | v);
+        }
+        values = longer;
+      }
+      kind.frame.push_back({&part, values});
+    }
+  }
   return {};
 }
 
 std::set<uint8_t> RecordExplainer::WrittenByAny(RecordKind record, size_t length, size_t byte) const {
   std::set<uint8_t> values;
-  for (const FormMemo &memo : memos_) {
-    if (memo.Form().record != record || memo.Length() != length) continue;
-    values.insert(memo.Written(byte).begin(), memo.Written(byte).end());
+  for (const FormTable &table : tables_) {
+    if (table.Form().record != record || table.Length() != length) continue;
+    values.insert(table.Written(byte).begin(), table.Written(byte).end());
   }
   return values;
+}
+
+const std::vector<FrameField> &RecordExplainer::Frame(RecordKind record, size_t length) const {
+  static const std::vector<FrameField> none;
+  const auto found = kinds_.find({record, length});
+  return found == kinds_.end() ? none : found->second.frame;
 }
 
 // A field that every record of the kind has alike, and the record has not;
 // then the key field, which only some values take.
 std::string RecordExplainer::FrameReason(RecordKind record, const Bytes &bytes) const {
   std::vector<std::string> reasons;
-  for (const RecordPart &part : PartsOf(record)) {
-    if (part.use != PartUse::Frame) continue;
-    Bytes frame = bytes;
-    bool alike = true;
-    for (size_t i = part.offset; i < part.offset + part.width && alike; ++i) {
-      const std::set<uint8_t> values = WrittenByAny(record, bytes.size(), i);
-      alike = values.size() == 1;
-      if (alike) frame[i] = *values.begin();
-    }
-    const uint64_t wanted = PartValue(part, frame);
-    const uint64_t got = PartValue(part, bytes);
-    if (!alike || got == wanted) continue;
-    const int digits = static_cast<int>(2 * part.width);
-    reasons.push_back(std::string(part.name) + " " + HexText(got, digits) + ": every " + RecordName(record) +
-                      " of this driver has " + HexText(wanted, digits));
+  for (const FrameField &field : Frame(record, bytes.size())) {
+    const uint64_t got = PartValue(*field.part, bytes);
+    if (field.values.size() != 1 || got == field.values.front()) continue;
+    const int digits = static_cast<int>(2 * field.part->width);
+    reasons.push_back(std::string(field.part->name) + " " + HexText(got, digits) + ": every " + RecordName(record) +
+                      " of this driver has " + HexText(field.values.front(), digits));
   }
   if (!reasons.empty()) return JoinWords(reasons, "; ");
   const RecordPart &key = KeyPart(record);
   const uint8_t value = bytes[key.offset];
-  const std::set<uint8_t> keys = WrittenByAny(record, bytes.size(), key.offset);
+  static const std::set<uint8_t> noKeys;
+  const auto found = kinds_.find({record, bytes.size()});
+  const std::set<uint8_t> &keys = found == kinds_.end() ? noKeys : found->second.keys;
   if (record == RecordKind::Sel) {
     if (keys.count(value)) return {};
     return std::string(key.name) + " " + Hex2(value) + " (" + elogsim::SelSensorTypeName(value) +
@@ -78,27 +99,32 @@ std::string RecordExplainer::FrameReason(RecordKind record, const Bytes &bytes) 
          std::to_string(bytes.size()) + "-byte descriptors have " + key.name + "s " + ValuesText(keys) + " only";
 }
 
-Verdict RecordExplainer::Explain(RecordKind record, const Bytes &bytes) {
+Verdict RecordExplainer::Explain(RecordKind record, const Bytes &bytes) const {
   Verdict verdict;
-  verdict.variant = variant();
+  verdict.variant = variant_;
+  verdict.platform = platform_;
   verdict.reason = FrameReason(record, bytes);
   if (!verdict.reason.empty()) return verdict;
   const size_t keyByte = KeyPart(record).offset;
-  for (FormMemo &memo : memos_) {
-    if (memo.Form().record != record || memo.Length() != bytes.size() || !memo.Written(keyByte).count(bytes[keyByte])) {
+  std::vector<const FormTable *> tried;
+  for (const FormTable &table : tables_) {
+    if (table.Form().record != record || table.Length() != bytes.size() || !table.Written(keyByte).count(bytes[keyByte])) {
       continue;
     }
-    FormOutcome outcome = SearchForm(memo, bytes);
-    if (outcome.answers.empty()) {
-      verdict.tried.push_back({&memo.Form(), outcome.reason});
-      continue;
-    }
-    for (Answer &answer : outcome.answers) verdict.answers.push_back(std::move(answer));
+    std::vector<Answer> answers = table.Answers(bytes);
+    if (answers.empty()) tried.push_back(&table);
+    for (Answer &answer : answers) verdict.answers.push_back(std::move(answer));
   }
-  if (verdict.answers.empty()) {
+  std::vector<DroppedAnswer> dropped;
+  FitToPlatform(verdict.answers, platform_, dropped);
+  // Why each form gives no answer is said only when none does.
+  if (verdict.answers.empty() && !dropped.empty()) {
+    verdict.reason = std::string("no report of this platform (") + TopologyText(platform_) + ") gives this " +
+                     RecordName(record);
+    for (const DroppedAnswer &d : dropped) verdict.tried.push_back({d.form, d.reason});
+  } else if (verdict.answers.empty()) {
     verdict.reason = std::string("no report gives this ") + RecordName(record) + " in this variant";
-  } else {
-    verdict.tried.clear();
+    for (const FormTable *table : tried) verdict.tried.push_back({&table->Form(), table->WhyNot(bytes)});
   }
   return verdict;
 }

@@ -1,58 +1,52 @@
 // One way the driver writes a record: a row of a bank-kind table, or the
 // builder of a kind, in one variant, for one of the two records. A form
-// says which report fields it pins (conditions), which it turns into bytes
-// through small sets of values (enumerated fields), which it copies into a
-// byte (wide fields) and which two it packs into one byte. Every other field
-// of the kind is taken to be open; the search confirms all of it by
-// re-encoding.
+// names the report fields it pins (the row's tests), those it turns into
+// bytes through a few values each (enumerated: every combination is a state
+// of the form), those it copies into a byte, and the two it packs into one
+// byte. Every other field of the kind is open; the form's table checks that
+// against the driver.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "tools/elogdecode/driver_tables.h"
 #include "tools/elogdecode/field_constraint.h"
+#include "tools/elogdecode/record_layout.h"
 #include "tools/elogdecode/report_fields.h"
 
 namespace elogdecode {
 
-enum class RecordKind { Sel, Descriptor };
-
-// A condition of the form: the field's values (samples: a few of them).
-struct Condition {
+// A field the form requires to hold certain values, and a few of them to try.
+struct PinnedField {
   const ReportField *field = nullptr;
   Constraint constraint;
   std::vector<uint64_t> samples;
 };
 
 // One value of an enumerated field: how it is shown, what it says of the
-// field, and the raw values that carry it (the first used in the search,
-// all of them when an answer is confirmed).
+// field, and the raw values that carry it (the first one builds the state).
 struct EnumValue {
   std::string label;
   Constraint constraint;
   std::vector<uint64_t> raws;
 };
 
-struct EnumField {
+struct EnumeratedField {
   const ReportField *field = nullptr;
   uint64_t mask = ~uint64_t{0};  // the bits set by the raw values
   std::vector<EnumValue> values;
   bool complete = true;  // the values cover every value of the field (under mask)
 };
 
-// A field whose bits [shift, shift + bits) reach byte `byte`. Its values are
-// found by re-encoding each one, or by `candidates` from the byte (a table
-// read backwards), and then confirmed.
-struct WideField {
+// A field whose bits [shift, shift + bits) give byte `byte`, through a
+// table or as they are.
+struct CopiedField {
   const ReportField *field = nullptr;
   size_t byte = 0;
   unsigned shift = 0;
   unsigned bits = 8;
-  std::function<std::vector<uint64_t>(uint8_t byte)> candidates;
 
   uint64_t Mask() const { return ((uint64_t{1} << bits) - 1) << shift; }
 };
@@ -63,6 +57,9 @@ struct PackedField {
   const ReportField *low = nullptr;
   size_t byte = 0;
   unsigned shift = 0;
+
+  uint8_t HighOf(uint8_t value) const { return static_cast<uint8_t>(value >> shift); }
+  uint8_t LowOf(uint8_t value) const { return static_cast<uint8_t>(value & ((1u << shift) - 1)); }
 };
 
 struct RecordForm {
@@ -71,26 +68,13 @@ struct RecordForm {
   Variant variant = Variant::Default;
   RecordKind record = RecordKind::Sel;
   ReportKind entry = ReportKind::Oem40;
-  Report base;           // conditions applied, every other field at its base value
-  std::vector<Condition> conditions;
-  std::vector<EnumField> enums;  // in the order of the kind's fields
-  std::vector<WideField> wide;
+  Report base;           // pinned fields at their first sample, every other field at its base value
+  std::vector<PinnedField> pinned;
+  std::vector<EnumeratedField> enumerated;  // in the order of the kind's fields
+  std::vector<CopiedField> copied;
   std::vector<PackedField> packed;
   std::vector<std::string> notes;
+  bool memory = false;  // an error of a memory controller or a memory test
 };
-
-// "sel" or "descriptor", as form ids and the JSON output name the record;
-// "SEL record" or "descriptor", as the text does.
-const char *RecordWord(RecordKind record);
-const char *RecordName(RecordKind record);
-
-// The fields of the record, in order (driver_tables.h).
-const std::vector<driver_tables::RecordPart> &PartsOf(RecordKind record);
-// The name of the field a byte belongs to, as messages and the catalogue use it.
-std::string ByteName(RecordKind record, size_t index);
-// The field's value in a record long enough to hold it.
-uint64_t PartValue(const driver_tables::RecordPart &part, const std::vector<uint8_t> &bytes);
-// "byte 2 (record type)", "bytes 7-8 (generator ID)".
-std::string PlaceText(const driver_tables::RecordPart &part);
 
 }  // namespace elogdecode

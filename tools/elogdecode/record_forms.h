@@ -1,8 +1,8 @@
 // Every form in which the driver can write a record, per variant: the
-// machine-check forms from the driver's bank-kind rows (driver_tables.h),
-// the forms of the other kinds from the fields their builders read. A form
-// that gives no record in a variant (a kind without a SEL form there) is
-// listed all the same; the re-encoding tells.
+// machine-check forms from the driver's bank-kind rows, the forms of the
+// other kinds from the fields their builders read. A form that gives no
+// record in a variant (a kind without a SEL form there) is listed all the
+// same; its table tells.
 #pragma once
 
 #include <vector>

@@ -24,10 +24,6 @@ struct InputRecord {
 
 inline constexpr size_t SelRecordBytes = 16;
 
-// The most records decoded together, each variant's driver loaded once for
-// them: what a long input holds in memory at a time.
-inline constexpr size_t RecordsDecodedTogether = 4096;
-
 class RecordReader {
  public:
   enum class Result { Record, End, Error };

@@ -1,6 +1,5 @@
 #include "tools/elogsim/number_text.h"
 
-#include <cstdio>
 
 namespace elogsim {
 
@@ -47,10 +46,16 @@ NumberTextResult ParseNumberText(std::string_view text, unsigned bits, uint64_t 
   return NumberTextResult::Ok;
 }
 
+// By hand rather than through snprintf: the decoder formats a few of these
+// per record.
 std::string HexText(uint64_t value, int digits) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%0*llx", digits, static_cast<unsigned long long>(value));
-  return buf;
+  std::string out = "0x";
+  const size_t width = digits > 0 ? static_cast<size_t>(digits) : 1;
+  size_t used = 1;
+  while (used < 16 && (value >> (4 * used)) != 0) ++used;
+  out.append(width > used ? width - used : 0, '0');
+  for (size_t i = used; i-- > 0;) out += HexDigits[(value >> (4 * i)) & 0xF];
+  return out;
 }
 
 }  // namespace elogsim

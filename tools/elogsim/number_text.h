@@ -19,6 +19,8 @@ enum class NumberTextResult {
 // Parses text into value; the value must fit in `bits` bits (8 to 64).
 NumberTextResult ParseNumberText(std::string_view text, unsigned bits, uint64_t &value);
 
+inline constexpr char HexDigits[] = "0123456789abcdef";
+
 // "0x" and lowercase hex digits, at least `digits` of them: HexText(0x21, 4)
 // is "0x0021".
 std::string HexText(uint64_t value, int digits = 1);

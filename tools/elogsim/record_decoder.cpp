@@ -144,11 +144,10 @@ std::string SelEventOffsetName(uint8_t sensorType, uint8_t offset) {
 
 std::string HexBytes(const std::vector<uint8_t> &bytes, bool spaced) {
   std::string out;
-  char buf[4];
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (spaced && i != 0) out += ' ';
-    std::snprintf(buf, sizeof buf, "%02x", bytes[i]);
-    out += buf;
+    out += HexDigits[bytes[i] >> 4];
+    out += HexDigits[bytes[i] & 0xF];
   }
   return out;
 }
