@@ -316,4 +316,7 @@ def main(argv):
 
 
 if __name__ == "__main__":
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python"))
+    import test_guard  # noqa: E402
+    test_guard.use_temporary_root("elogsim-diff-")
     sys.exit(main(sys.argv[1:]))

@@ -4,6 +4,8 @@
 // decoded) and their bounds, its two output formats, and the committed
 // catalogue. Its standard streams: tool_streams_test.cpp.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -121,6 +123,55 @@ TEST(DecoderRawTest, DecodesWholeRecordsAndNamesATrailingPart) {
   EXPECT_NE(result.err.find("elogdecode: record 3 (offset 32): only 7 bytes"), std::string::npos) << result.err;
 }
 
+// A record that arrives in pieces (a pipe or socket giving fewer bytes than
+// asked for) is put together from them; each packet here is one read, none
+// longer than what the reader still needs.
+TEST(DecoderRawTest, ARecordReadInPiecesIsTheRecord) {
+  const std::string raw = RawBytes(PcieSel + CoreSel) + "\x01\x02\x03";
+  for (const std::vector<size_t> &pieces : std::vector<std::vector<size_t>>{
+           {5, 11, 3, 13, 3}, {1, 15, 15, 1, 1, 2}, {16, 8, 8, 2, 1}}) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+    size_t at = 0;
+    for (const size_t piece : pieces) {
+      ASSERT_EQ(write(fds[1], raw.data() + at, piece), static_cast<ssize_t>(piece));
+      at += piece;
+    }
+    ASSERT_EQ(at, raw.size());
+    close(fds[1]);
+    elogdecode::RecordReader reader(fds[0], true, false);
+    std::vector<elogdecode::InputRecord> records;
+    elogdecode::InputRecord record;
+    while (reader.Next(record) == elogdecode::RecordReader::Result::Record) records.push_back(record);
+    close(fds[0]);
+    ASSERT_EQ(records.size(), 3u) << pieces.size();
+    EXPECT_EQ(records[0].bytes, std::vector<uint8_t>(raw.begin(), raw.begin() + 16));
+    EXPECT_EQ(records[1].bytes, std::vector<uint8_t>(raw.begin() + 16, raw.begin() + 32));
+    EXPECT_EQ(records[1].offset, 16u);
+    EXPECT_TRUE(records[2].bytes.empty());
+    EXPECT_NE(records[2].error.find("only 3 bytes at offset 32"), std::string::npos) << records[2].error;
+  }
+}
+
+// Hex text given with --raw is named as such, whatever its blanks and line
+// ends; a record with a byte that hex text does not have is decoded.
+TEST(DecoderRawTest, HexTextGivenAsRawIsNamed) {
+  const std::string hex = PcieSel + "\r\n02 01 02\t7856\n";
+  const auto result = Decode({"--raw", "--format", "json", "--variant", "default"}, hex + RawBytes(PcieSel));
+  EXPECT_EQ(result.exitStatus, 1);
+  const auto objects = JsonLines(result.out);
+  ASSERT_EQ(objects.size(), 4u) << result.out;
+  const std::string hint = "\"); without --raw elogdecode reads hex text";
+  EXPECT_EQ(objects[0]["error"], "hex text, not a raw SEL record (\"0201027856341221" + hint);
+  EXPECT_EQ(objects[1]["error"], "hex text, not a raw SEL record (\"000413006fa51219" + hint);
+  EXPECT_EQ(objects[2]["error"], "hex text, not a raw SEL record (\"\\r\\n02 01 02\\t7856\\n" + hint);
+  EXPECT_EQ(objects[3]["offset"], 48);
+  EXPECT_EQ(objects[3]["bytes"], PcieSel);
+  EXPECT_EQ(objects[3]["variants"][0]["written"], true);
+  EXPECT_NE(result.err.find("elogdecode: record 1 (offset 0): hex text, not a raw SEL record"), std::string::npos)
+      << result.err;
+}
+
 TEST(DecoderRawTest, ReadsStandardInputAndAnEmptyFile) {
   const auto piped = Decode({"--raw", "--variant", "f17m3", "--format", "json", "-"}, RawBytes(CoreSel));
   EXPECT_EQ(piped.exitStatus, 0) << piped.err;
@@ -140,18 +191,24 @@ TEST(DecoderRawTest, ReadsStandardInputAndAnEmptyFile) {
 // without being kept, and the records after it are decoded.
 TEST(DecoderHexTest, TheLongestLineIsARecordOneByteMoreIsABadRecord) {
   const auto padded = [](size_t length) { return PcieSel + std::string(length - PcieSel.size(), ' '); };
-  const std::string input =
-      padded(toolcli::MaxLineBytes) + "\n" + padded(toolcli::MaxLineBytes + 1) + "\n" + PcieSel + "\n";
+  // A CR before the newline is part of the line end, not of the line.
+  const std::string input = padded(toolcli::MaxLineBytes) + "\n" + padded(toolcli::MaxLineBytes + 1) + "\n" +
+                            PcieSel + "\n" + padded(toolcli::MaxLineBytes) + "\r\n" +
+                            padded(toolcli::MaxLineBytes + 1) + "\r\n";
   const auto result = Decode({"--format", "json", "--variant", "default"}, input);
   EXPECT_EQ(result.exitStatus, 1);
   const auto objects = JsonLines(result.out);
-  ASSERT_EQ(objects.size(), 3u) << result.out.substr(0, 2000);
+  ASSERT_EQ(objects.size(), 5u) << result.out.substr(0, 2000);
   EXPECT_EQ(objects[0]["variants"][0]["written"], true);
   EXPECT_EQ(objects[1]["line"], 2);
   EXPECT_EQ(objects[1]["error"], "line longer than 1048576 bytes");
   EXPECT_EQ(objects[2]["line"], 3);
   EXPECT_EQ(objects[2]["variants"], objects[0]["variants"]);
-  EXPECT_EQ(result.err, "elogdecode: record 2 (line 2): line longer than 1048576 bytes\n");
+  EXPECT_EQ(objects[3]["line"], 4);
+  EXPECT_EQ(objects[3]["variants"], objects[0]["variants"]);
+  EXPECT_EQ(objects[4]["error"], "line longer than 1048576 bytes");
+  EXPECT_EQ(result.err, "elogdecode: record 2 (line 2): line longer than 1048576 bytes\n"
+                        "elogdecode: record 5 (line 5): line longer than 1048576 bytes\n");
 }
 
 // A long input is decoded one record at a time from tables built once: a

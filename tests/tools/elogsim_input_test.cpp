@@ -142,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadLineCase> &info) { return std::string(info.param.name); });
 
 // What makes a line ambiguous or not JSON is named: the key given twice and
-// where, or the byte column (from 1) of the fault.
+// where, or the byte column (from 1) of the fault; a value of the wrong type
+// by its type.
 TEST(BadLineReason, NamesTheKeyOrTheByteColumn) {
   struct Row {
     std::string line;
@@ -161,6 +162,24 @@ TEST(BadLineReason, NamesTheKeyOrTheByteColumn) {
       {R"({"kind":"pcie",})", "not valid JSON at byte column 16: "},
       {R"({"kind":"pcie")", "not valid JSON at the end of the line: "},
       {std::string(R"({"kind":"oem40"})") + '\0', "not valid JSON at byte column 17: a NUL byte"},
+      // Nesting: 8 levels are read (and then refused for their shape), the 9th is not.
+      {R"({"kind":"mca","banks":[{"status":[[[[[1]]]]]}]})", R"(field "banks"[0].status: an array is not a number)"},
+      {R"({"kind":"mca","banks":[{"status":[[[[[[1]]]]]]}]})", "nested deeper than 8 levels at byte column 39"},
+      // Brackets inside strings open nothing; the column is that of the 9th real one.
+      {R"({"x":"[[[[[[[[[\"{","a":[[[[[[[{}]]]]]]]})", "nested deeper than 8 levels at byte column 32"},
+      {std::string(70000, '['), "nested deeper than 8 levels at byte column 9"},
+      // The type of a value that is not the one a field takes, with its article.
+      {R"({"kind":"pcie","bus":[1]})", R"(field "bus": an array is not a number)"},
+      {R"({"kind":"pcie","bus":{"a":1}})", R"(field "bus": an object is not a number)"},
+      {R"({"kind":"pcie","bus":"1x"})", R"(field "bus": "1x" is not a decimal or 0x-hex number)"},
+      {R"({"kind":"pcie","bus":null})", R"(field "bus": null is not a number)"},
+      {R"({"kind":"pcie","bus":true})", R"(field "bus": a boolean is not a number)"},
+      {R"({"kind":{}})", R"(field "kind": an object is not a kind name)"},
+      {R"({"kind":"mca","banks":{}})", R"(field "banks": an object is not an array)"},
+      {R"({"kind":"mca","banks":[[]]})", R"(field "banks"[0]: an array is not an object)"},
+      {R"({"kind":"mca","location":[]})", R"(field "location": an array is not an object or null)"},
+      {"[]", "not a JSON object (an array)"},
+      {"null", "not a JSON object (null)"},
   };
   std::string input;
   for (const Row &row : rows) input += row.line + "\n";

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -38,6 +39,63 @@ pid_t StartProgram(const std::string &program, const std::vector<std::string> &a
   argv.push_back(nullptr);
   pid_t pid = 0;
   return posix_spawn(&pid, program.c_str(), actions, attributes, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// Every file TemporaryFile makes is in one folder of this process's own
+// ($TMPDIR, else /tmp), named by its number, so that the folder can be
+// emptied and removed at exit and from a signal handler, which may only
+// unlink and remove what it can name without allocating. A crash or SIGKILL
+// still leaves it behind.
+char temporaryFolder[4096];
+size_t temporaryFolderLength = 0;
+volatile sig_atomic_t temporaryFiles = 0;
+
+// The folder's path, then "/" and n in decimal, into path (at least
+// temporaryFolderLength + 22 bytes).
+void NumberedPath(char *path, size_t n) {
+  std::memcpy(path, temporaryFolder, temporaryFolderLength);
+  char digits[21];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  size_t at = temporaryFolderLength;
+  path[at++] = '/';
+  while (count > 0) path[at++] = digits[--count];
+  path[at] = '\0';
+}
+
+void RemoveTemporaryFiles() {
+  char path[sizeof temporaryFolder + 22];
+  for (size_t n = 0; n < static_cast<size_t>(temporaryFiles); ++n) {
+    NumberedPath(path, n);
+    unlink(path);
+  }
+  rmdir(temporaryFolder);
+}
+
+void RemoveTemporaryFilesAndDie(int signal) {
+  RemoveTemporaryFiles();
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+std::string NextTemporaryPath() {
+  if (temporaryFolderLength == 0) {
+    const char *base = std::getenv("TMPDIR");
+    const std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/elogsim_test_XXXXXX";
+    if (pattern.size() >= sizeof temporaryFolder) throw std::runtime_error("TMPDIR too long");
+    std::memcpy(temporaryFolder, pattern.c_str(), pattern.size() + 1);
+    if (mkdtemp(temporaryFolder) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+    temporaryFolderLength = pattern.size();
+    std::atexit(RemoveTemporaryFiles);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, RemoveTemporaryFilesAndDie);
+  }
+  char path[sizeof temporaryFolder + 22];
+  NumberedPath(path, static_cast<size_t>(temporaryFiles));
+  temporaryFiles = temporaryFiles + 1;
+  return path;
 }
 
 void Wait(pid_t pid, ProgramResult &result) {
@@ -144,9 +202,9 @@ ProgramResult RunProgramWith(const std::string &program, const std::vector<std::
 }
 
 std::string TemporaryFile(const std::string &text) {
-  char path[] = "/tmp/elogsim_test_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  const std::string path = NextTemporaryPath();
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot create " + path);
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = write(fd, text.data() + done, text.size() - done);

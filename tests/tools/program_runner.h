@@ -55,7 +55,9 @@ ProgramResult RunElogsimWith(const std::vector<std::string> &args, const Streams
 // reading it gives the text byte for byte, then fails with EIO.
 int TerminalAfter(const std::string &text);
 
-// Writes text to a new temporary file and returns its path.
+// Writes text to a new temporary file and returns its path. The file is in a
+// folder of this process's own in $TMPDIR (else /tmp), removed with the
+// files in it when the process exits or is ended by SIGINT, SIGTERM or SIGHUP.
 std::string TemporaryFile(const std::string &text);
 
 // The lines of a text, without their newlines.

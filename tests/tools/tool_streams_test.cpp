@@ -17,6 +17,7 @@
 
 #include "expected_lines.h"
 #include "program_runner.h"
+#include "tools/cli/checked_output.h"
 #include "tools/cli/line_reader.h"
 #include "tools/elogsim/json_line.h"
 
@@ -146,6 +147,35 @@ TEST_P(OutputPipeTest, AReaderThatGoesAwayEndsTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, OutputPipeTest, ::testing::Values(Elogsim, Elogdecode),
                          [](const ::testing::TestParamInfo<Tool> &info) { return std::string(info.param.name); });
+
+// The close is checked too: a descriptor closed behind the output after
+// everything written fails the close, and so the run.
+TEST(CheckedOutputClose, FailsWhenTheDescriptorWasClosedBehindIt) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  toolcli::CheckedOutput out(fds[1]);
+  EXPECT_TRUE(out.Write("written\n"));
+  ASSERT_EQ(close(fds[1]), 0);
+  EXPECT_FALSE(out.Close());
+  EXPECT_TRUE(out.Failed());
+  EXPECT_EQ(out.Reason(), "Bad file descriptor");
+  // A second Close keeps the first failure and closes nothing else.
+  EXPECT_FALSE(out.Close());
+  char got[16] = {};
+  EXPECT_EQ(read(fds[0], got, sizeof got), 8);
+  EXPECT_EQ(std::string(got), "written\n");
+  close(fds[0]);
+}
+
+TEST(CheckedOutputClose, SucceedsOnAnOpenDescriptor) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  toolcli::CheckedOutput out(fds[1]);
+  EXPECT_TRUE(out.Write("x"));
+  EXPECT_TRUE(out.Close());
+  EXPECT_EQ(fcntl(fds[1], F_GETFD), -1) << "the descriptor is closed";
+  close(fds[0]);
+}
 
 // --- input -------------------------------------------------------------------
 
@@ -297,9 +327,11 @@ TEST(LineBound, ABadValueIsQuotedByAnExcerpt) {
 }
 
 // The line reader itself, over a buffer smaller than a line: the bound holds
-// across refills, and a skipped line leaves the next one whole.
+// across refills (a CR LF split between two of them too), and a skipped line
+// leaves the next one whole.
 TEST(LineBound, ReaderKeepsNoMoreThanTheBoundAcrossRefills) {
-  const std::string path = TemporaryFile("abcdefgh\nabcdefghi\nxy\n\nabcdefghijklmnop");
+  const std::string path =
+      TemporaryFile("abcdefgh\nabcdefghi\nxy\n\n\nabcdefgh\r\nabcdefghi\r\nabcdefgh\rx\nabcdefghijklmnop");
   const int fd = open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   toolcli::LineReader reader(fd, 8, 3);
@@ -316,6 +348,11 @@ TEST(LineBound, ReaderKeepsNoMoreThanTheBoundAcrossRefills) {
                      {Result::TooLong, ""},
                      {Result::Line, "xy"},
                      {Result::Line, ""},
+                     {Result::Line, ""},
+                     // a CR ending the line (the buffer ends after it) is not counted, one inside it is
+                     {Result::Line, "abcdefgh\r"},
+                     {Result::TooLong, ""},
+                     {Result::TooLong, ""},
                      {Result::TooLong, ""},
                  }));
 }

@@ -30,6 +30,20 @@ bool LineReader::Fill() {
   }
 }
 
+// Past the bound: nothing more of this line is kept.
+void LineReader::Drop(std::string &line, bool &tooLong) {
+  tooLong = true;
+  line.clear();
+  line.shrink_to_fit();
+}
+
+// The line is complete: within the bound, or one byte over it when that
+// byte is the CR of a CR LF line end.
+LineReader::Result LineReader::Ended(std::string &line, bool &tooLong) const {
+  if (!tooLong && line.size() > maxLine_ && line.back() != '\r') Drop(line, tooLong);
+  return tooLong ? Result::TooLong : Result::Line;
+}
+
 LineReader::Result LineReader::Next(std::string &line) {
   line.clear();
   bool tooLong = false;
@@ -37,8 +51,7 @@ LineReader::Result LineReader::Next(std::string &line) {
   for (;;) {
     if (start_ == end_ && !Fill()) {
       if (readErrno_ != 0) return Result::Error;
-      if (tooLong) return Result::TooLong;
-      return any ? Result::Line : Result::End;
+      return any ? Ended(line, tooLong) : Result::End;
     }
     any = true;
     const char *from = buffer_.data() + start_;
@@ -46,11 +59,9 @@ LineReader::Result LineReader::Next(std::string &line) {
     const void *newline = std::memchr(from, '\n', available);
     const size_t take = newline != nullptr ? static_cast<size_t>(static_cast<const char *>(newline) - from) : available;
     if (!tooLong) {
-      if (line.size() + take > maxLine_) {
-        // Past the bound: nothing more of this line is kept.
-        tooLong = true;
-        line.clear();
-        line.shrink_to_fit();
+      // One byte past the bound is kept for a CR that may end the line.
+      if (line.size() + take > maxLine_ + 1) {
+        Drop(line, tooLong);
       } else {
         line.append(from, take);
       }
@@ -58,7 +69,7 @@ LineReader::Result LineReader::Next(std::string &line) {
     start_ += take;
     if (newline != nullptr) {
       ++start_;
-      return tooLong ? Result::TooLong : Result::Line;
+      return Ended(line, tooLong);
     }
   }
 }

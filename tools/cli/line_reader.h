@@ -11,13 +11,13 @@
 namespace toolcli {
 
 // The longest line the tools read (an elogsim report, an elogdecode record),
-// its newline not counted.
+// its newline and a CR just before it not counted.
 inline constexpr size_t MaxLineBytes = size_t{1} << 20;
 
 class LineReader {
  public:
   enum class Result {
-    Line,     // line holds the next line, without its newline
+    Line,     // line holds the next line, without its newline (a CR before it is kept)
     TooLong,  // the next line was longer than the bound; it is skipped, line is empty
     End,      // no more input
     Error,    // reading failed; ReadErrno() says why
@@ -31,6 +31,8 @@ class LineReader {
  private:
   // Refills the buffer; FALSE at the end of the input or on an error.
   bool Fill();
+  static void Drop(std::string &line, bool &tooLong);
+  Result Ended(std::string &line, bool &tooLong) const;
 
   int fd_;
   size_t maxLine_;

@@ -125,9 +125,9 @@ Example:
   ipmitool ... sel writeraw sel.raw && elogdecode --raw sel.raw
   elogsim --format json examples/f17m3.jsonl | ... | elogdecode --variant f17m3
 
-A bad record (a raw file whose length is no multiple of 16, a line that is not
-hex, has the wrong length or is longer than )" +
-         std::to_string(toolcli::MaxLineBytes) + R"( bytes) is reported as
+A bad record (a raw file whose length is no multiple of 16, raw records that
+are hex text, a line that is not hex, has the wrong length or is longer than
+)" + std::to_string(toolcli::MaxLineBytes) + R"( bytes not counting its line end) is reported as
 "elogdecode: record N: REASON" on standard error and in the output; the
 others are still decoded. Exit status: 0 when every record was read, 1 when a
 record was bad, 2 for a bad command line, an input that cannot be read (the

@@ -40,6 +40,30 @@ std::string Digits(const std::string &line, std::string &error) {
   return digits;
 }
 
+// Bytes that hex text is made of. No SEL record consists of them alone: a
+// record type (byte 2) is 0x02 or an OEM type from 0xC0, none of them.
+bool LooksLikeHexText(const uint8_t *bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const char c = static_cast<char>(bytes[i]);
+    if (HexDigit(c) < 0 && c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
+
+// Such bytes as they read, the blanks among them escaped.
+std::string AsText(const uint8_t *bytes, size_t length) {
+  std::string text;
+  for (size_t i = 0; i < length; ++i) {
+    switch (bytes[i]) {
+      case '\t': text += "\\t"; break;
+      case '\r': text += "\\r"; break;
+      case '\n': text += "\\n"; break;
+      default: text += static_cast<char>(bytes[i]);
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 RecordReader::RecordReader(int fd, bool raw, bool smbios) : fd_(fd), raw_(raw), smbios_(smbios), lines_(fd) {}
@@ -79,6 +103,9 @@ RecordReader::Result RecordReader::NextRaw(InputRecord &record) {
     record.error = "only " + std::to_string(length) + " bytes at offset " + std::to_string(record.offset) +
                    ": a raw SEL file holds 16 bytes per record, the file's length " + std::to_string(bytesRead_) +
                    " is no multiple of 16";
+  } else if (LooksLikeHexText(bytes, SelRecordBytes)) {
+    record.error = "hex text, not a raw SEL record (\"" + AsText(bytes, SelRecordBytes) +
+                   "\"); without --raw elogdecode reads hex text";
   } else {
     record.bytes.assign(bytes, bytes + SelRecordBytes);
   }

@@ -8,6 +8,30 @@ namespace {
 
 using Json = nlohmann::json;
 
+// The byte column (from 1) of the first bracket that opens a level deeper
+// than depth, outside strings; 0 when none does.
+size_t ColumnPastDepth(std::string_view line, size_t depth) {
+  size_t open = 0;
+  bool inString = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++open > depth) return i + 1;
+    } else if ((c == '}' || c == ']') && open > 0) {
+      --open;
+    }
+  }
+  return 0;
+}
+
 // Builds the value as the parser reports it, and stops at the first key that
 // its object already holds.
 class LineHandler : public nlohmann::json_sax<Json> {
@@ -30,7 +54,8 @@ class LineHandler : public nlohmann::json_sax<Json> {
   bool key(string_t &name) override {
     Frame &top = frames_.back();
     if (top.value->contains(name)) {
-      error_ = "duplicated key " + QuotedExcerpt(name) + (top.path.empty() ? "" : " in " + top.path);
+      const std::string path = Path();
+      error_ = "duplicated key " + QuotedExcerpt(name) + (path.empty() ? "" : " in " + path);
       return false;
     }
     top.key = std::move(name);
@@ -58,10 +83,12 @@ class LineHandler : public nlohmann::json_sax<Json> {
   // The parser's id of a number beyond the range of a double.
   static constexpr int NumberOverflow = 406;
 
+  // An open object or array. A child's place in its parent is the parent's
+  // current key or its last element, so no frame keeps a path of its own:
+  // copied into every level, paths would take memory of the square of the depth.
   struct Frame {
     Json *value;
-    std::string path;  // how messages name it: "banks"[0], "location", empty for the line's own object
-    std::string key;   // the key of the value being read, in an object
+    std::string key;  // the key of the value being read, in an object
   };
 
   // The parser's explanation without its prefix and without the bytes it
@@ -73,11 +100,19 @@ class LineHandler : public nlohmann::json_sax<Json> {
     return std::string(what.substr(0, what.find("; last read")));
   }
 
-  std::string ChildPath() const {
-    if (frames_.empty()) return {};
-    const Frame &top = frames_.back();
-    if (top.value->is_array()) return top.path + "[" + std::to_string(top.value->size()) + "]";
-    return top.path.empty() ? QuotedExcerpt(top.key) : top.path + "." + top.key.substr(0, MaxExcerptBytes);
+  // How messages name the innermost open value: "banks"[0], "location",
+  // empty for the line's own object. Built only for a message.
+  std::string Path() const {
+    std::string path;
+    for (size_t i = 1; i < frames_.size(); ++i) {
+      const Frame &parent = frames_[i - 1];
+      if (parent.value->is_array()) {
+        path += "[" + std::to_string(parent.value->size() - 1) + "]";
+      } else {
+        path += path.empty() ? QuotedExcerpt(parent.key) : "." + parent.key.substr(0, MaxExcerptBytes);
+      }
+    }
+    return path;
   }
 
   Json *Add(Json value) {
@@ -96,9 +131,13 @@ class LineHandler : public nlohmann::json_sax<Json> {
   }
 
   bool Open(Json container) {
-    std::string path = ChildPath();
+    if (frames_.size() == MaxJsonDepth) {
+      error_ = "nested deeper than " + std::to_string(MaxJsonDepth) + " levels at byte column " +
+               std::to_string(ColumnPastDepth(line_, MaxJsonDepth));
+      return false;
+    }
     Json *added = Add(std::move(container));
-    frames_.push_back({added, std::move(path), {}});
+    frames_.push_back({added, {}});
     return true;
   }
 

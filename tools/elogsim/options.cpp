@@ -4,6 +4,7 @@
 
 #include "tools/cli/command_line.h"
 #include "tools/cli/line_reader.h"
+#include "tools/elogsim/json_line.h"
 #include "tools/elogsim/number_text.h"
 
 namespace elogsim {
@@ -164,9 +165,11 @@ Examples, one per kind:
   {"kind":"oem60","severity":1,"flags":4,"error_id":"0x33"}
 
 A line that is not a report (not a JSON object, a key given twice in one
-object, unknown kind or field, a value that is not an integer or does not fit
-its field, too many banks, more than )" +
-         std::to_string(toolcli::MaxLineBytes) + R"( bytes) is reported as
+object, objects and arrays nested deeper than )" +
+         std::to_string(MaxJsonDepth) + R"( levels, unknown kind or
+field, a value that is not an integer or does not fit its field, too many
+banks, more than )" +
+         std::to_string(toolcli::MaxLineBytes) + R"( bytes not counting its line end) is reported as
 "elogsim: line N: REASON" on standard error and in the output, and is not
 passed to the driver. Exit status: 0 when every line was processed, 1 when a
 line was bad, 2 for a bad command line, an input that cannot be read, or

@@ -11,6 +11,15 @@ namespace {
 
 using Json = nlohmann::json;
 
+// The value's JSON type with its article, for messages: "an array", "a
+// string", "null".
+std::string ATypeName(const Json &value) {
+  const std::string name = value.type_name();
+  if (value.is_null()) return name;
+  const bool vowel = name.find_first_of("aeiou") == 0;
+  return (vowel ? "an " : "a ") + name;
+}
+
 struct KindRow {
   std::string_view name;
   ReportKind kind;
@@ -97,7 +106,7 @@ std::string ReadNumber(const Json &value, unsigned bits, std::string_view where,
   } else if (value.is_number_float()) {
     return prefix + "not an integer (a fraction, an exponent or more than 64 bits)";
   } else {
-    return prefix + "a " + value.type_name() + " is not a number";
+    return prefix + ATypeName(value) + " is not a number";
   }
   if (out > MaxOfWidth(bits)) {
     return prefix + std::to_string(out) + " does not fit in " + std::to_string(bits) + " bits";
@@ -106,7 +115,7 @@ std::string ReadNumber(const Json &value, unsigned bits, std::string_view where,
 }
 
 std::string ReadBanks(const Json &value, Variant variant, McaReport &mca) {
-  if (!value.is_array()) return "field \"banks\": a " + std::string(value.type_name()) + " is not an array";
+  if (!value.is_array()) return "field \"banks\": " + ATypeName(value) + " is not an array";
   const size_t limit = variant == Variant::F17M3 ? MaxBanksF17M3 : MaxBanksDefault;
   if (value.size() > limit) {
     return "field \"banks\": " + std::to_string(value.size()) + " banks, more than the " +
@@ -115,7 +124,7 @@ std::string ReadBanks(const Json &value, Variant variant, McaReport &mca) {
   for (size_t i = 0; i < value.size(); ++i) {
     const Json &bankJson = value[i];
     const std::string where = "\"banks\"[" + std::to_string(i) + "]";
-    if (!bankJson.is_object()) return "field " + where + ": a " + bankJson.type_name() + " is not an object";
+    if (!bankJson.is_object()) return "field " + where + ": " + ATypeName(bankJson) + " is not an object";
     McaBank bank;
     for (const auto &[key, fieldValue] : bankJson.items()) {
       const BankField *field = nullptr;
@@ -137,7 +146,7 @@ std::string ReadLocation(const Json &value, McaReport &mca) {
     return {};
   }
   if (!value.is_object()) {
-    return "field \"location\": a " + std::string(value.type_name()) + " is not an object or null";
+    return "field \"location\": " + ATypeName(value) + " is not an object or null";
   }
   for (const auto &[key, fieldValue] : value.items()) {
     const LocationField *field = nullptr;
@@ -211,7 +220,7 @@ ParsedReport ParseReportLine(std::string_view line, Variant variant) {
   }
   const Json &object = parsed.value;
   if (!object.is_object()) {
-    result.error = std::string("not a JSON object (a ") + object.type_name() + ")";
+    result.error = "not a JSON object (" + ATypeName(object) + ")";
     return result;
   }
   const auto kindIt = object.find("kind");
@@ -220,7 +229,7 @@ ParsedReport ParseReportLine(std::string_view line, Variant variant) {
     return result;
   }
   if (!kindIt->is_string()) {
-    result.error = std::string("field \"kind\": a ") + kindIt->type_name() + " is not a kind name";
+    result.error = "field \"kind\": " + ATypeName(*kindIt) + " is not a kind name";
     return result;
   }
   const std::string &kindName = kindIt->get_ref<const std::string &>();

@@ -11,10 +11,24 @@ headers around it. Nothing else in the image changes."""
 import lzma
 import struct
 
-from fwimage import ffs
+from fwimage import ffs, inputs
 from fwimage.volume import FILE_SYSTEMS, ERASED, Volume, find_volumes
 
 LZMA_SECTION_GUID = ffs.guid_bytes("EE4E5898-3914-4259-9D6E-DC7BD79403CF")
+# The file at the top of the last volume, whose end is the reset vector.
+VOLUME_TOP_FILE_GUID = ffs.guid_bytes("1BA0062E-C779-4582-8566-336AE8F78F09")
+# Bounds on the compressed DXE data: what it may unpack to (no flash part's
+# volumes hold more), and the decoder memory that takes.
+MAX_UNCOMPRESSED_SIZE = 256 << 20
+LZMA_MEMORY_LIMIT = 1 << 30
+
+# The file types added to a DXE volume: those its dispatcher runs (driver,
+# application) and those it holds for others to read (freeform, raw).
+ADDED_FILE_TYPES = {0x07: "driver", 0x09: "application", 0x02: "freeform", 0x01: "raw"}
+OTHER_FILE_TYPES = {0x00: "no type", 0x03: "SEC core", 0x04: "PEI core", 0x05: "DXE core", 0x06: "PEIM",
+                    0x08: "combined PEIM and driver", 0x0A: "MM", 0x0B: "firmware volume image",
+                    0x0C: "combined MM and DXE", 0x0D: "MM core", 0x0E: "MM standalone",
+                    0x0F: "MM core standalone", ffs.FILE_TYPE_PAD: "pad"}
 GUID_DEFINED_HEADER_SIZE = ffs.SECTION_HEADER_SIZE + 16 + 2 + 2
 # LZMA "alone" data: 5 property bytes, the uncompressed size, the stream.
 LZMA_HEADER_SIZE = 13
@@ -46,13 +60,7 @@ class CompressedVolumes:
 
     def _find_compressed_file(self):
         found = []
-        offsets = find_volumes(self.image)
-        if not offsets:
-            raise ffs.FormatError("no firmware volume in it: not a firmware image")
-        for at in offsets:
-            if bytes(self.image[at + 16:at + 32]) not in FILE_SYSTEMS:
-                continue   # a variable store or another non-FFS volume
-            outer = Volume(self.image, at, "firmware volume")
+        for outer in image_volumes(self.image):
             for candidate in outer.files:
                 if candidate.type != ffs.FILE_TYPE_FIRMWARE_VOLUME_IMAGE:
                     continue
@@ -100,47 +108,103 @@ class CompressedVolumes:
         return self.outer.length - self.file.offset
 
 
+def image_volumes(image):
+    """Every volume of a flash image, each checked: they follow one another
+    from the first byte to the last, and the last ends in the volume top file
+    (a cut image or a damaged header leaves a gap or loses that file). The
+    FFS volumes are read with their files."""
+    offsets = find_volumes(image)
+    if not offsets:
+        raise ffs.FormatError("no firmware volume in it: not a firmware image")
+    volumes = []
+    at = 0
+    for offset in offsets:
+        if offset != at:
+            raise ffs.FormatError(f"no firmware volume at 0x{at:X}, where the {'one before ends' if at else 'image starts'} "
+                                  f"(the next is at 0x{offset:X}): a damaged volume header")
+        volume = Volume(image, offset, "firmware volume", any_file_system=True)
+        volumes.append(volume)
+        at = offset + volume.length
+    if at != len(image):
+        raise ffs.FormatError(f"no firmware volume at 0x{at:X}, where the last one ends, and 0x{len(image) - at:X} "
+                              f"bytes before the image's end: a damaged volume header")
+    last = volumes[-1]
+    top = last.files[-1] if last.files else None
+    if top is None or top.name != VOLUME_TOP_FILE_GUID or top.offset + top.size != last.length:
+        raise ffs.FormatError(f"the last volume (at 0x{last.offset:X}) does not end in the volume top file "
+                              f"{ffs.guid_text(VOLUME_TOP_FILE_GUID)}, the reset vector: the image is truncated "
+                              f"or not a whole flash image")
+    return [v for v in volumes if v.file_system in FILE_SYSTEMS]
+
+
 def decompress(stream, what):
     if len(stream) < LZMA_HEADER_SIZE:
         raise ffs.FormatError(f"{what}: {len(stream)} bytes of LZMA data, shorter than its header")
     (size,) = struct.unpack_from("<Q", stream, 5)
+    if size > MAX_UNCOMPRESSED_SIZE:
+        raise ffs.FormatError(f"{what}: the LZMA header says 0x{size:X} bytes, more than the "
+                              f"0x{MAX_UNCOMPRESSED_SIZE:X} a flash image's volumes unpack to")
     try:
-        data = lzma.decompress(bytes(stream), format=lzma.FORMAT_ALONE)
+        decoder = lzma.LZMADecompressor(format=lzma.FORMAT_ALONE, memlimit=LZMA_MEMORY_LIMIT)
+        data = decoder.decompress(bytes(stream), max_length=size + 1)
     except lzma.LZMAError as error:
         raise ffs.FormatError(f"{what}: the LZMA data does not decompress ({error}): corrupt") from error
-    if size != len(data):
-        raise ffs.FormatError(f"{what}: the LZMA header says 0x{size:X} bytes, the data gives 0x{len(data):X}")
+    except MemoryError as error:
+        raise ffs.FormatError(f"{what}: not enough memory to decompress its LZMA data") from error
+    if size != len(data) or not decoder.eof:
+        raise ffs.FormatError(f"{what}: the LZMA header says 0x{size:X} bytes, the data gives "
+                              f"{'more' if len(data) > size else f'0x{len(data):X}'}")
     return bytes(stream[:5]), data
 
 
-def compress(properties, data):
+def compress(properties, data, what):
     """LZMA "alone" data with the original's properties and the real size in
     the header (the encoder writes "size unknown" there)."""
     lc_lp_pb = properties[0]
+    dict_size = struct.unpack_from("<I", properties, 1)[0]
     options = {
         "id": lzma.FILTER_LZMA1,
         "preset": 6,
         "lc": lc_lp_pb % 9,
         "lp": (lc_lp_pb // 9) % 5,
         "pb": lc_lp_pb // 45,
-        "dict_size": struct.unpack_from("<I", properties, 1)[0],
+        "dict_size": dict_size,
     }
-    stream = bytearray(lzma.compress(data, format=lzma.FORMAT_ALONE, filters=[options]))
+    try:
+        stream = bytearray(lzma.compress(data, format=lzma.FORMAT_ALONE, filters=[options]))
+    except lzma.LZMAError as error:
+        raise ffs.FormatError(f"{what}: its LZMA properties (byte 0x{lc_lp_pb:02X}, dictionary size 0x{dict_size:X}) "
+                              f"decompress but cannot compress again ({error})") from error
+    except MemoryError as error:
+        raise ffs.FormatError(f"{what}: not enough memory to compress its data again with a dictionary of "
+                              f"0x{dict_size:X} bytes") from error
     stream[5:LZMA_HEADER_SIZE] = struct.pack("<Q", len(data))
     return bytes(stream)
 
 
 def check_new_file(label, data):
-    """The file as a volume will hold it: one complete, consistent FFS file."""
-    added = ffs.FfsFile(data, 0, label)
-    if added.size != len(data):
-        raise ffs.FormatError(f"{label} {added.guid}: size field 0x{added.size:X}, but the file has "
-                              f"0x{len(data):X} bytes")
+    """The file as a volume will hold it: one complete, consistent FFS file
+    of a type a DXE volume dispatches or holds."""
+    try:
+        added = ffs.FfsFile(data, 0, label)
+        if added.size != len(data):
+            raise ffs.FormatError(f"{label} {added.guid}: size field 0x{added.size:X}, but the file has "
+                                  f"0x{len(data):X} bytes")
+    except ffs.FormatError as error:
+        misplaced = inputs.misplaced_ffs(label, data)
+        if misplaced:
+            raise inputs.MisplacedInput(misplaced) from error
+        raise
+    if added.type not in ADDED_FILE_TYPES:
+        kinds = ", ".join(f"{name} (0x{code:02X})" for code, name in ADDED_FILE_TYPES.items())
+        raise ffs.FormatError(f"{label} {added.guid}: type 0x{added.type:02X} "
+                              f"({OTHER_FILE_TYPES.get(added.type, 'not defined')}) is not one a DXE volume "
+                              f"dispatches or holds; files added are of type {kinds}")
+    if added.name == bytes([ERASED]) * 16:
+        raise ffs.FormatError(f"{label}: the name {added.guid} is erased flash, not a file name")
     if added.data_alignment() > ffs.FILE_ALIGNMENT:
         raise ffs.FormatError(f"{label} {added.guid}: asks for {added.data_alignment()}-byte data alignment; "
                               f"files are added {ffs.FILE_ALIGNMENT}-byte aligned only")
-    if added.type == ffs.FILE_TYPE_PAD:
-        raise ffs.FormatError(f"{label}: a pad file")
     added.sections()
     return added
 
@@ -173,7 +237,7 @@ def add_files(image, new_files):
                       f"at offset 0x{at:X} of the DXE volume")
         at += len(data)
 
-    stream = compress(located.properties, bytes(volume))
+    stream = compress(located.properties, bytes(volume), located.what)
     guided = ffs.section(ffs.SECTION_GUID_DEFINED, bytes(located.guided_header) + stream)
     body = ffs.join_sections([guided] + ([bytes(located.after_guided)] if located.after_guided else []))
     new_file = located.file.with_body(body)

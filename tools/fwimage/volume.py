@@ -24,9 +24,11 @@ def checksum16_ok(header):
 
 class Volume:
     """A firmware volume read from data at offset, with every check the
-    firmware's own reader makes before it trusts the files."""
+    firmware's own reader makes before it trusts the files. With
+    any_file_system, a volume of another file system (a variable store) is
+    checked up to its header and holds no files here."""
 
-    def __init__(self, data, offset=0, what="volume"):
+    def __init__(self, data, offset=0, what="volume", any_file_system=False):
         data = memoryview(data)
         self.data = data
         self.offset = offset
@@ -39,7 +41,8 @@ class Volume:
         (self.attributes, self.header_length, _, self.ext_header_offset) = struct.unpack_from("<IHHH", data,
                                                                                                offset + 44)
         self.file_system = bytes(data[offset + 16:offset + 32])
-        if self.file_system not in FILE_SYSTEMS:
+        known = self.file_system in FILE_SYSTEMS
+        if not known and not any_file_system:
             raise ffs.FormatError(f"{self.what}: file system {ffs.guid_text(self.file_system)} "
                                   f"is not FFSv2 or FFSv3")
         if self.header_length < MIN_HEADER_SIZE or self.header_length % 2 != 0 or self.header_length > self.length:
@@ -49,6 +52,9 @@ class Volume:
                                   f"(0x{len(data) - offset:X} bytes there): truncated")
         if not checksum16_ok(data[offset:offset + self.header_length]):
             raise ffs.FormatError(f"{self.what}: wrong header checksum")
+        if not known:
+            self.files, self.free_offset = [], None
+            return
         if not self.attributes & ERASE_POLARITY:
             raise ffs.FormatError(f"{self.what}: erase polarity 0 is not supported")
         first_file = self.header_length

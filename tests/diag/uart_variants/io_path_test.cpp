@@ -242,4 +242,22 @@ TEST_F(UartIoPathTest, BarThatCannotHoldTheDefaultIsUsedWhereItDecodes) {
   EXPECT_EQ(pci.Get32(Uart + 0x10), 0x3E1u);
 }
 
+// A 1 KiB I/O BAR cannot hold 0x3F8 either: programmed, it reads 0, which a
+// window [0, 0] contains. Address 0 decodes nothing, so nothing past the
+// BAR's programming is written, neither the enabling nor a UART register.
+TEST_F(UartIoPathTest, BarReadingZeroAfterProgrammingIsNotUsedInAWindowHoldingZero) {
+  PciConfigSpace &pci = machine.Pci();
+  pci.Set8(Bridge + 0x1C, 0x00);
+  pci.Set8(Bridge + 0x1D, 0x00);
+  pci.AddEndpoint(2, 0, 1, {{0, Kind::Io, 0x400}});
+  EXPECT_EQ(FindUartBase(), 0u);
+  EXPECT_EQ(Writes(), std::vector<Access>{CfgWrite(Uart + 0x10, 4, 0x3F8)});
+  EXPECT_EQ(pci.Get32(Uart + 0x10), 0x1u);
+  const uint8_t text[] = {'z'};
+  EXPECT_EQ(UartSend(text, 1), 0u);
+  for (const Access &a : machine.Log()) EXPECT_NE(a.op, Op::PortWrite) << a.address;
+  EXPECT_EQ(uarttest::CountAt(machine.Log(), Op::MmioWrite, 0xE0000000 + Uart + 0x04), 0u);
+  EXPECT_EQ(uarttest::CountAt(machine.Log(), Op::MmioWrite, 0xE0000000 + Bridge + 0x04), 0u);
+}
+
 }  // namespace

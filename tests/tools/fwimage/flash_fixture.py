@@ -1,8 +1,9 @@
 """A small flash image laid out as OVMF lays out its own, packed here field
 by field (not with the tool's code): a variable store, then the main volume
 with one volume-image file whose LZMA section holds a PEI volume and a DXE
-volume (DXE core, one driver, erased space), then a last small volume; and
-a reader, written the same way, of where any such image keeps its DXE volume."""
+volume (DXE core, one driver, erased space), then the SEC volume ending in
+the volume top file; and a reader, written the same way, of where any such
+image keeps its DXE volume."""
 
 import lzma
 import struct
@@ -15,6 +16,7 @@ DXE_CORE_GUID = "D6A2CB7F-6A18-4E2F-B43B-9920A733700A"
 DRIVER_GUID = "11111111-2222-3333-4444-555555555555"
 PEIM_GUID = "66666666-7777-8888-9999-AAAAAAAAAAAA"
 COMPRESSED_FILE_GUID = "9E21FD93-9C72-4C15-8C4B-E77F1DB2D792"
+VOLUME_TOP_FILE_GUID = "1BA0062E-C779-4582-8566-336AE8F78F09"
 
 
 def g(text):
@@ -74,16 +76,26 @@ def uncompressed_data(dxe):
     return pad4(sect(0x19, b"raw-before-pei")) + pad4(sect(0x17, pei)) + pad4(sect(0x19, b"raw")) + sect(0x17, dxe)
 
 
-def lzma_alone(data):
+def lzma_alone(data, dict_size=1 << 20):
     stream = bytearray(lzma.compress(data, format=lzma.FORMAT_ALONE,
-                                     filters=[{"id": lzma.FILTER_LZMA1, "dict_size": 1 << 20}]))
+                                     filters=[{"id": lzma.FILTER_LZMA1, "dict_size": dict_size}]))
     stream[5:13] = struct.pack("<Q", len(data))
     return bytes(stream)
 
 
-def compressed_file(data):
-    guided = sect(0x02, g(LZMA_GUID) + struct.pack("<HH", 0x18, 0x01) + lzma_alone(data))
+def compressed_file(data, dict_size=1 << 20):
+    guided = sect(0x02, g(LZMA_GUID) + struct.pack("<HH", 0x18, 0x01) + lzma_alone(data, dict_size))
     return ffs_file(COMPRESSED_FILE_GUID, 0x0B, guided, checked=False)
+
+
+def top_volume(length=0x1000):
+    """The SEC volume at the top of the image: the SEC core, then the volume
+    top file (raw) filling the rest, its last bytes where the reset vector is.
+    Files start at 0x60 (header and extended header); the SEC core's 30
+    bytes end at 0x7E, and the top file starts at 0x80."""
+    sec_core = ffs_file(PEIM_GUID, 0x03, sect(0x10, b"MZ"))
+    top = ffs_file(VOLUME_TOP_FILE_GUID, 0x01, bytes(i & 0xFF for i in range(length - 0x80 - 24)))
+    return volume(length, [sec_core, top], name="763BED0D-DE9F-48F5-81F1-3E90E1B1A015")
 
 
 def flash_image(dxe=None, main_length=0x10000):
@@ -91,7 +103,7 @@ def flash_image(dxe=None, main_length=0x10000):
     data = uncompressed_data(dxe if dxe is not None else dxe_volume())
     store = volume(0x2000, [], fs=VARIABLE_STORE)
     main = volume(main_length, [compressed_file(data)], name="48DB5E17-707C-472D-91CD-1613E7EF51B0")
-    last = volume(0x1000, [ffs_file(PEIM_GUID, 0x03, sect(0x10, b"MZ"))], name="763BED0D-DE9F-48F5-81F1-3E90E1B1A015")
+    last = top_volume()
     return store + main + last, {"main": len(store), "file": len(store) + 0x60, "last": len(store) + len(main)}
 
 

@@ -5,6 +5,8 @@ input unchanged)."""
 import hashlib
 import os
 import shutil
+import socket
+import stat
 import subprocess
 import sys
 import tempfile
@@ -13,6 +15,11 @@ import unittest
 import flash_fixture as fx
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
+import test_guard  # noqa: E402
+
+test_guard.use_temporary_root("flash-image-tests-")
+
 TOOL = os.path.join(ROOT, "tools", "flash-image")
 OVMF = os.environ.get("OVMF_FD", "/usr/share/ovmf/OVMF.fd")
 NEW_GUID = "0F0E0D0C-0B0A-0908-0706-050403020100"
@@ -24,7 +31,7 @@ def digest(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-class FlashImageTest(unittest.TestCase):
+class FlashImageTest(test_guard.GuardedTestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="flash-image-test-")
         self.addCleanup(shutil.rmtree, self.dir)
@@ -43,7 +50,7 @@ class FlashImageTest(unittest.TestCase):
     def refuse(self, image, ffs_paths, message, output=None):
         """The tool must fail with status 1 and message, write no output and change no input."""
         output = output or self.path("out.fd")
-        inputs = [p for p in [image] + list(ffs_paths) + [output] if os.path.exists(p)]
+        inputs = [p for p in [image] + list(ffs_paths) + [output] if os.path.isfile(p)]
         before = {p: digest(p) for p in inputs}
         result = self.run_tool(image, *ffs_paths, "-o", output)
         self.assertEqual(result.returncode, 1, result.stderr)
@@ -54,6 +61,7 @@ class FlashImageTest(unittest.TestCase):
             self.assertFalse(os.path.exists(output), "an output file was written")
         self.assertEqual({p: digest(p) for p in inputs}, before, "an input changed")
         self.assertEqual([n for n in os.listdir(os.path.dirname(output)) if n.startswith(".flash-image-")], [])
+        return result
 
 
 class AddsFiles(FlashImageTest):
@@ -102,6 +110,22 @@ class AddsFiles(FlashImageTest):
         self.assertIn(f"file {SECOND_GUID}", stdout)
         self.assertIn("wrote ", stdout)
 
+    def test_a_file_that_exactly_fills_the_free_space(self):
+        image, offsets = fx.flash_image()
+        _, dxe_start, free = fx.locate_dxe(image)
+        exact = fx.ffs_file(NEW_GUID, 0x07, fx.sect(0x10, b"MZ" + bytes(0x4000 - free - 24 - 6)))
+        self.assertEqual(free + len(exact), 0x4000, "the file ends where the DXE volume does")
+        self.check_added(image, offsets, [exact], dxe_start, free)
+
+    def test_every_type_a_dxe_volume_takes(self):
+        image, offsets = fx.flash_image()
+        _, dxe_start, free = fx.locate_dxe(image)
+        files = [fx.ffs_file(f"0F0E0D0C-0B0A-0908-0706-0504030201{kind:02X}", kind, fx.sect(0x19, bytes([kind])))
+                 for kind in (0x01, 0x02, 0x07, 0x09)]
+        stdout, _ = self.check_added(image, offsets, files, dxe_start, free)
+        for kind in (0x01, 0x02, 0x07, 0x09):
+            self.assertIn(f"(type 0x{kind:02X}, 0x1D bytes)", stdout)
+
     def test_driver_into_debians_ovmf(self):
         self.assertTrue(os.path.exists(OVMF), f"{OVMF} missing (Debian package ovmf, scripts/install-packages)")
         with open(OVMF, "rb") as f:
@@ -125,10 +149,13 @@ class RefusesBadInput(FlashImageTest):
         main = fx.volume(0x10000, files, name="48DB5E17-707C-472D-91CD-1613E7EF51B0")
         return self.write("in.fd", self.image[:self.offsets["main"]] + main + self.image[self.offsets["last"]:])
 
-    def corrupt(self, offset, value=None, data=None):
+    def corrupted(self, offset, value=None, data=None):
         image = bytearray(data if data is not None else self.image)
         image[offset] = value if value is not None else image[offset] ^ 0x5A
-        return self.write("in.fd", bytes(image))
+        return bytes(image)
+
+    def corrupt(self, offset, value=None, data=None):
+        return self.write("in.fd", self.corrupted(offset, value, data))
 
     def test_not_a_firmware_image(self):
         for name, data in [("empty", b""), ("text", b"not a firmware image\n" * 400), ("zeros", bytes(0x20000))]:
@@ -138,7 +165,7 @@ class RefusesBadInput(FlashImageTest):
     def test_image_without_a_compressed_volume(self):
         store = fx.volume(0x2000, [], fs=fx.VARIABLE_STORE)
         plain = fx.volume(0x4000, [fx.pe32_driver(fx.DRIVER_GUID)])
-        self.refuse(self.write("in.fd", store + plain), [self.good], "not an OVMF-style flash image")
+        self.refuse(self.write("in.fd", store + plain + fx.top_volume()), [self.good], "not an OVMF-style flash image")
 
     def test_truncated_volume(self):
         self.refuse(self.write("in.fd", self.image[:self.offsets["main"] + 0x8000]), [self.good], "truncated")
@@ -148,10 +175,12 @@ class RefusesBadInput(FlashImageTest):
         stream_at = file_at + 24 + 0x18
         cases = [
             ("main volume header", self.offsets["main"], "wrong header checksum"),
+            # The high byte of the first word: a sum of bytes, or of words cut to 8 bits, misses it.
+            ("main volume header byte 1", self.offsets["main"] + 1, "wrong header checksum"),
             ("compressed file header", file_at + 20, "wrong header checksum"),
             ("compressed file state", file_at + 23, "is not a complete file"),
             ("lzma stream", stream_at + 40, "does not decompress"),
-            ("lzma size", stream_at + 12, "does not decompress"),
+            ("lzma size", stream_at + 12, "more than the 0x10000000 a flash image's volumes unpack to"),
             ("bytes after the last file", self.offsets["last"] - 8, "neither a file nor erased"),
         ]
         for name, offset, message in cases:
@@ -225,6 +254,11 @@ class RefusesBadInput(FlashImageTest):
         source = self.write("in.fd", self.image)
         big = self.write("big.ffs", fx.pe32_driver(NEW_GUID, 0x4000))
         self.refuse(source, [big], "not enough room in the DXE volume")
+        _, _, free = fx.locate_dxe(self.image)
+        one_more = fx.ffs_file(NEW_GUID, 0x07, fx.sect(0x10, b"MZ" + bytes(0x4000 - free - 24 - 6 + 1)))
+        self.refuse(source, [self.write("one-more.ffs", one_more)],
+                    f"not enough room in the DXE volume: 0x{0x4000 - free + 1:X} bytes needed at 0x{free:X}, "
+                    f"0x{0x4000 - free:X} free")
 
     def test_not_enough_room_for_the_grown_compressed_file(self):
         image, _ = fx.flash_image(dxe=fx.dxe_volume(0x20000), main_length=0x2000)
@@ -240,9 +274,199 @@ class RefusesBadInput(FlashImageTest):
         self.refuse(source, [self.good], "must not be overwritten", output=self.path("link.fd"))
         self.refuse(source, [self.good], "must not be overwritten", output=self.good)
 
+    def test_every_volume_is_checked(self):
+        last = self.offsets["last"]
+        sec_only = fx.volume(0x1000, [fx.ffs_file(fx.PEIM_GUID, 0x03, fx.sect(0x10, b"MZ"))])
+        cases = [
+            ("cut before the SEC volume", self.image[:last], "does not end in the volume top file"),
+            ("SEC volume signature", self.corrupted(last + 40), f"no firmware volume at 0x{last:X}, where the last one ends"),
+            ("SEC volume header checksum", self.corrupted(last + 44), "wrong header checksum"),
+            ("SEC core file header", self.corrupted(last + 0x60 + 16), "wrong header checksum"),
+            ("top file data", self.corrupted(len(self.image) - 1), "wrong data checksum"),
+            ("SEC volume without the top file", self.image[:last] + sec_only, "does not end in the volume top file"),
+            ("variable store signature", self.corrupted(40), "no firmware volume at 0x0, where the image starts"),
+            ("variable store header checksum", self.corrupted(44), "wrong header checksum"),
+            ("bytes after the last volume", self.image + bytes(0x1000), "0x1000 bytes before the image's end"),
+        ]
+        for name, data, message in cases:
+            with self.subTest(name):
+                self.refuse(self.write("in.fd", data), [self.good], message)
+
+    def test_debians_volumes_outside_the_dxe_volume(self):
+        self.assertTrue(os.path.exists(OVMF), f"{OVMF} missing (Debian package ovmf, scripts/install-packages)")
+        with open(OVMF, "rb") as f:
+            image = f.read()
+        file_at, _, _ = fx.locate_dxe(image)
+        dictionary_top = file_at + 24 + 0x18 + 4
+        last = len(image) - 0x34000   # the SEC volume (its length in Debian's image)
+        self.assertEqual(image[last + 40:last + 44], b"_FVH")
+        cases = [
+            ("cut before the SEC volume", image[:last], "does not end in the volume top file"),
+            ("SEC volume signature", self.corrupted(last + 40, data=image), "a damaged volume header"),
+            ("LZMA dictionary size ^ 0x80", self.corrupted(dictionary_top, 0x80 ^ image[dictionary_top], image),
+             "Memory usage limit"),
+            ("LZMA dictionary size ^ 0xFF", self.corrupted(dictionary_top, 0xFF ^ image[dictionary_top], image),
+             "Memory usage limit"),
+        ]
+        for name, data, message in cases:
+            with self.subTest(name):
+                self.refuse(self.write("in.fd", data), [self.good], message)
+
+    def test_lzma_properties_the_encoder_refuses(self):
+        # Compressed with a 4 KiB dictionary, its size then written as 2 KiB:
+        # the decoder takes it as 4 KiB, the encoder refuses it.
+        compressed = fx.compressed_file(fx.uncompressed_data(fx.dxe_volume()), dict_size=0x1000)
+        self.with_main_volume([compressed])
+        with open(self.path("in.fd"), "rb") as f:
+            image = bytearray(f.read())
+        stream_at = self.offsets["file"] + 24 + 0x18
+        self.assertEqual(image[stream_at + 1:stream_at + 5], (0x1000).to_bytes(4, "little"))
+        image[stream_at + 1:stream_at + 5] = (0x800).to_bytes(4, "little")
+        self.refuse(self.write("in.fd", bytes(image)), [self.good],
+                    "its LZMA properties (byte 0x5D, dictionary size 0x800) decompress but cannot compress again")
+
+    def test_ffs_file_types_a_dxe_volume_does_not_take(self):
+        cases = [(kind, name) for kind, name in [(0x00, "no type"), (0x03, "SEC core"), (0x04, "PEI core"),
+                                                 (0x05, "DXE core"), (0x06, "PEIM"), (0x08, "combined PEIM and driver"),
+                                                 (0x0B, "firmware volume image"), (0xF0, "pad"), (0x20, "not defined")]]
+        source = self.write("in.fd", self.image)
+        for kind, name in cases:
+            with self.subTest(kind=kind):
+                data = fx.ffs_file(NEW_GUID, kind, fx.sect(0x10, b"MZ"))
+                self.refuse(source, [self.write("bad.ffs", data)],
+                            f"type 0x{kind:02X} ({name}) is not one a DXE volume dispatches or holds; files added "
+                            f"are of type driver (0x07), application (0x09), freeform (0x02), raw (0x01)")
+        erased = fx.ffs_file("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF", 0x07, fx.sect(0x10, b"MZ"))
+        self.refuse(source, [self.write("erased.ffs", erased)],
+                    "the name FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF is erased flash, not a file name")
+
+    def test_inputs_given_in_each_others_place(self):
+        pe32 = b"MZ" + bytes(0x3A) + (0x40).to_bytes(4, "little") + b"PE\0\0" + bytes(0x100)
+        source = self.write("in.fd", self.image)
+        efi = self.write("ErrorLogDxe.efi", pe32)
+        cases = [
+            ("PE32 image as the FFS file", source, [efi],
+             f"{efi} is a PE32 image, not an FFS file; pass {self.path('ErrorLogDxe.ffs')}"),
+            ("PE32 image without .efi", source, [self.write("driver.bin", pe32)],
+             f"{self.path('driver.bin')} is a PE32 image, not an FFS file; pass the FFS file built from it"),
+            ("flash image as the FFS file", source, [self.good, self.write("copy.fd", self.image)],
+             f"{self.path('copy.fd')} is a flash image (a firmware volume at 0x0), not an FFS file"),
+            ("FFS file as the image", self.good, [self.good],
+             f"{self.good} is an FFS file, not a flash image; pass the flash image first, then FFS files"),
+            ("PE32 image as the image", efi, [self.good], f"{efi} is a PE32 image, not a flash image"),
+        ]
+        for name, image, files, message in cases:
+            with self.subTest(name):
+                # Named by the file itself, not as a fault of the image.
+                result = self.refuse(image, files, message)
+                self.assertTrue(result.stderr.startswith(f"flash-image: error: {message}"), result.stderr)
+
+    def test_inputs_that_are_not_regular_files_or_too_large(self):
+        os.mkfifo(self.path("fifo"))
+        os.mkdir(self.path("dir"))
+        source = self.write("in.fd", self.image)
+        with open(self.path("huge.fd"), "wb") as f:
+            f.truncate((64 << 20) + 1)   # sparse: no disk space taken
+        with open(self.path("huge.ffs"), "wb") as f:
+            f.truncate(0x1000000)
+        cases = [
+            ("FIFO as the image", self.path("fifo"), [self.good], "image {} is a FIFO, not a regular file"),
+            ("directory as the image", self.path("dir"), [self.good], "image {} is a directory, not a regular file"),
+            ("FIFO as the FFS file", source, [self.path("fifo")], "FFS file {} is a FIFO, not a regular file"),
+            ("image over 64 MiB", self.path("huge.fd"), [self.good],
+             "image {} has 67108865 bytes, more than the 67108864 (0x4000000) an image may have"),
+            ("FFS file of 16 MiB", source, [self.path("huge.ffs")],
+             "FFS file {} has 16777216 bytes, more than the 16777215 (0xFFFFFF) an FFS file may have"),
+        ]
+        for name, image, files, message in cases:
+            with self.subTest(name):
+                self.refuse(image, files, message.format(files[-1] if "FFS file" in message else image))
+
     def test_missing_input(self):
         self.refuse(self.path("absent.fd"), [self.good], "cannot read image")
         self.refuse(self.write("in.fd", self.image), [self.path("absent.ffs")], "cannot read FFS file")
+
+
+class Output(FlashImageTest):
+    def setUp(self):
+        super().setUp()
+        self.image = self.write("in.fd", fx.flash_image()[0])
+        self.good = self.write("good.ffs", fx.pe32_driver(NEW_GUID))
+
+    def run_with(self, args, **streams):
+        return subprocess.run([sys.executable, TOOL, *args], capture_output="stdout" not in streams, text=True,
+                              check=False, **({"stderr": subprocess.PIPE} if "stdout" in streams else {}), **streams)
+
+    def test_an_output_that_is_not_a_regular_file_is_left_alone(self):
+        os.mkfifo(self.path("fifo"))
+        os.mkdir(self.path("dir"))
+        os.symlink(self.write("other.fd", b"other"), self.path("link-to-file"))
+        os.symlink(self.path("absent"), self.path("dangling-link"))
+        listener = socket.socket(socket.AF_UNIX)
+        self.addCleanup(listener.close)
+        listener.bind(self.path("socket"))
+        cases = [("fifo", "a FIFO"), ("dir", "a directory"), ("link-to-file", "a symbolic link"),
+                 ("dangling-link", "a symbolic link"), ("socket", "a socket")]
+        for name, kind in cases:
+            with self.subTest(name):
+                output = self.path(name)
+                before = os.lstat(output)
+                result = self.run_tool(self.image, self.good, "-o", output)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr, f"flash-image: error: output {output} exists and is {kind}, "
+                                                f"not a regular file; it is not replaced\n")
+                self.assertEqual(result.stdout, "")
+                after = os.lstat(output)
+                self.assertEqual((after.st_ino, after.st_mode), (before.st_ino, before.st_mode))
+                self.assertFalse(os.path.exists(self.path("absent")))
+                self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".flash-image-")], [])
+        with open(self.path("other.fd"), "rb") as f:
+            self.assertEqual(f.read(), b"other", "the link's target changed")
+
+    def test_an_existing_output_keeps_its_mode_a_new_one_gets_the_umask(self):
+        output = self.write("out.fd", b"old")
+        for mode in [0o640, 0o604, 0o755]:
+            with self.subTest(mode=oct(mode)):
+                os.chmod(output, mode)
+                result = self.run_tool(self.image, self.good, "-o", output)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(stat.S_IMODE(os.stat(output).st_mode), mode)
+        fresh = self.path("fresh.fd")
+        result = subprocess.run([sys.executable, TOOL, self.image, self.good, "-o", fresh], capture_output=True,
+                                text=True, check=False, preexec_fn=lambda: os.umask(0o027))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(stat.S_IMODE(os.stat(fresh).st_mode), 0o640)
+
+    def test_output_in_a_missing_folder(self):
+        output = self.path("absent/out.fd")
+        result = self.run_tool(self.image, self.good, "-o", output)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, f"flash-image: error: cannot write {output}: No such file or directory\n")
+
+    def test_a_report_that_cannot_be_written_leaves_no_output(self):
+        """The report comes before the output is put in place: an output
+        that existed keeps its bytes, a new one is not there."""
+        existing = self.write("existing.fd", b"old bytes")
+        closed = {"preexec_fn": lambda: os.close(1)}
+        with open("/dev/full", "w") as full:
+            cases = [
+                ("standard output full", {"stdout": full}, "cannot write to standard output: No space left on device"),
+                ("standard output closed", closed, "standard output: Bad file descriptor"),
+            ]
+            for name, streams, message in cases:
+                for output in [self.path("new.fd"), existing]:
+                    with self.subTest(name, output=os.path.basename(output)):
+                        result = self.run_with([self.image, self.good, "-o", output], **streams)
+                        self.assertEqual(result.returncode, 1, result.stderr)
+                        self.assertEqual(result.stderr, f"flash-image: error: {message}\n")
+                        self.assertFalse(os.path.exists(self.path("new.fd")))
+                        with open(existing, "rb") as f:
+                            self.assertEqual(f.read(), b"old bytes")
+                        self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".flash-image-")], [])
+                with self.subTest(name, args="--help"):
+                    result = self.run_with(["--help"], **streams)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stderr, f"flash-image: error: {message}\n")
 
 
 class CommandLine(FlashImageTest):
@@ -253,11 +477,16 @@ class CommandLine(FlashImageTest):
             self.assertIn(words, result.stdout)
 
     def test_usage_errors_exit_2(self):
-        for args in [[], ["in.fd"], ["in.fd", "a.ffs"]]:
+        for args, message in [([], "the following arguments are required"), (["in.fd"], "required"),
+                              (["in.fd", "a.ffs"], "required: -o/--output"),
+                              (["in.fd", "a.ffs", "-o", "x.fd", "-o", "y.fd"], "-o given twice (x.fd, y.fd)"),
+                              (["in.fd", "a.ffs", "-o", "x.fd", "--output=y.fd"], "--output given twice (x.fd, y.fd)")]:
             with self.subTest(args=args):
                 result = self.run_tool(*args)
                 self.assertEqual(result.returncode, 2)
                 self.assertIn("usage: flash-image", result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(os.listdir(self.dir), [])
 
 
 if __name__ == "__main__":

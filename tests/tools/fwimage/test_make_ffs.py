@@ -10,13 +10,18 @@ import unittest
 import uuid
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
+import test_guard  # noqa: E402
+
+test_guard.use_temporary_root("make-ffs-tests-")
+
 MAKE_FFS = os.path.join(ROOT, "firmware", "make_ffs.py")
 HEADER = os.path.join(ROOT, "include", "errorlog_dxe_file.h")
 DRIVER_GUID = "922EABBB-C6DB-4120-ADDA-21EB8F7063F9"
 OTHER_GUID = "0849D960-FC5F-4005-A49D-65BEB9115F3C"
 
 
-class MakeFfsTest(unittest.TestCase):
+class MakeFfsTest(test_guard.GuardedTestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="make-ffs-test-")
         self.addCleanup(shutil.rmtree, self.dir)
