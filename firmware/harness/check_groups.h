@@ -20,6 +20,7 @@ void RunDispatchCaseChecks(HarnessContext &Context);
 void RunFlashOriginChecks(HarnessContext &Context);
 void RunFlashDiscoveryChecks(HarnessContext &Context);
 void RunFlashNotifyFailureChecks(HarnessContext &Context);
+void RunCModulesChecks(HarnessContext &Context);
 void RunMcaChecks(HarnessContext &Context);
 void RunBmcChecks(HarnessContext &Context);
 void PrepareNotifyFailure(HarnessContext &Context);
@@ -31,18 +32,22 @@ void RunHeapRegistryJoinChecks(HarnessContext &Context);
 
 constexpr UINT32 InScenario(Scenario S) { return static_cast<UINT32>(S); }
 
-inline constexpr UINT32 InFlashScenarios = InScenario(Scenario::Flash) | InScenario(Scenario::FlashNotifyFailure);
+// The plain flash boot, also in an EDK2-built image with the C test modules.
+inline constexpr UINT32 InFlashBoots = InScenario(Scenario::Flash) | InScenario(Scenario::FlashCModules);
+inline constexpr UINT32 InFlashScenarios = InFlashBoots | InScenario(Scenario::FlashNotifyFailure);
 
 inline constexpr CheckGroup CheckGroups[] = {
     {"start-up", InScenario(Scenario::Standard) | InScenario(Scenario::JoinRegistry) | InScenario(Scenario::Bmc),
      nullptr, RunStartupChecks},
     {"flash-origin", InFlashScenarios, nullptr, RunFlashOriginChecks},
+    // First after the origin: the loggers hold nothing the harness sent yet.
+    {"c-modules", InScenario(Scenario::FlashCModules), nullptr, RunCModulesChecks},
     {"notify-failure", InScenario(Scenario::NotifyFailure), PrepareNotifyFailure, RunNotifyFailureChecks},
     {"flash-notify-failure", InScenario(Scenario::FlashNotifyFailure), nullptr, RunFlashNotifyFailureChecks},
     {"dispatch", InScenario(Scenario::Standard), nullptr, RunDispatchChecks},
-    {"flash-discovery", InScenario(Scenario::Flash), nullptr, RunFlashDiscoveryChecks},
-    {"flash-dispatch", InScenario(Scenario::Flash), nullptr, RunDispatchCaseChecks},
-    {"mca", InScenario(Scenario::Standard) | InScenario(Scenario::Flash), nullptr, RunMcaChecks},
+    {"flash-discovery", InFlashBoots, nullptr, RunFlashDiscoveryChecks},
+    {"flash-dispatch", InFlashBoots, nullptr, RunDispatchCaseChecks},
+    {"mca", InScenario(Scenario::Standard) | InFlashBoots, nullptr, RunMcaChecks},
     {"heap-buffer-registry", InScenario(Scenario::Standard) | InFlashScenarios, nullptr, RunHeapRegistryChecks},
     // Last in its scenario: it leaves seven loggers installed.
     {"many-loggers", InScenario(Scenario::Standard), nullptr, RunManyLoggersChecks},

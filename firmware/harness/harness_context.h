@@ -18,9 +18,15 @@ enum class Scenario : UINT32 {
   // peers driver; the harness loads nothing.
   Flash = 16,
   FlashNotifyFailure = 32,  // as Flash, and the test peers refused the driver's logger notification
+  // As Flash, in a platform image built by EDK2 with the package's C test
+  // modules: the C logger, withdrawn before the harness installs its
+  // loggers, and the C RAS driver, which sends its reports again to them.
+  FlashCModules = 64,
 };
 
-constexpr bool FromFlash(Scenario S) { return S == Scenario::Flash || S == Scenario::FlashNotifyFailure; }
+constexpr bool FromFlash(Scenario S) {
+  return S == Scenario::Flash || S == Scenario::FlashNotifyFailure || S == Scenario::FlashCModules;
+}
 
 struct HarnessContext {
   EFI_HANDLE ImageHandle;
@@ -58,6 +64,8 @@ struct HarnessContext {
   // driver had probed its logger when the harness started.
   TestPeers *Peers;
   UINTN PeerLoggerProbesAtStart;
+  // FlashCModules: what withdrawing the C logger's instances returned.
+  EFI_STATUS CLoggerWithdrawal;
 };
 
 EFI_STATUS InstallLogger(HarnessContext &Context, RecordingLogger *Logger);
@@ -65,3 +73,5 @@ EFI_STATUS InstallLogger(HarnessContext &Context, RecordingLogger *Logger);
 void InstallDescriptorLogger(HarnessContext &Context);
 // Forgets what every logger received so far.
 void ClearLoggers(HarnessContext &Context);
+// FlashCModules: withdraws the C logger's instances before the harness's own go in.
+void WithdrawCLogger(HarnessContext &Context);

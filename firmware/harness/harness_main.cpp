@@ -34,6 +34,7 @@ constexpr ScenarioName ScenarioNames[] = {
     {"notify-failure", Scenario::NotifyFailure},
     {FlashScenarioName, Scenario::Flash},
     {FlashNotifyFailureScenarioName, Scenario::FlashNotifyFailure},
+    {FlashCModulesScenarioName, Scenario::FlashCModules},
 };
 
 const CHAR8 *NameOf(Scenario Value) {
@@ -183,6 +184,7 @@ extern "C" EFI_STATUS EFIAPI HarnessEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
   InitRecordingLogger(&DescriptorLogger, "descriptor (log type 0)", LogTypeSmbios);
   const bool Dispatched = FromFlash(Context.ActiveScenario);
   if (Dispatched) FindDispatchedDriver(Context);
+  if (Context.ActiveScenario == Scenario::FlashCModules) WithdrawCLogger(Context);
   InstallLogger(Context, &SelLogger);
   InstallLogger(Context, &SilentLogger);
 

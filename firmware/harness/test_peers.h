@@ -30,3 +30,4 @@ struct TestPeers {
 // The scenario names of the flash boots, as fw_cfg carries them.
 inline constexpr const CHAR8 *FlashScenarioName = "flash";
 inline constexpr const CHAR8 *FlashNotifyFailureScenarioName = "flash-notify-failure";
+inline constexpr const CHAR8 *FlashCModulesScenarioName = "flash-c-modules";

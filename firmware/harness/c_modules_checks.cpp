@@ -1,0 +1,65 @@
+// The C test modules of an EDK2-built platform image (scenario
+// flash-c-modules). The C logger printed what the C RAS driver's first
+// sending brought it, in the DXE phase, and was withdrawn before the
+// harness installed its loggers; now the C RAS driver sends every report
+// again, to the harness's loggers: the test peers' early logger (log type 0)
+// and the SEL logger. Their records are printed, one line each, for the boot
+// test to compare with elogsim's answers for the same reports.
+// The C modules' header takes the UEFI base types from its includer.
+#include "efi_base.h"
+
+#include "edk2/ErrorLogPkg/Test/ErrorLogTestProtocols.h"
+#include "firmware/harness/check.h"
+#include "firmware/harness/check_groups.h"
+#include "firmware/harness/console.h"
+
+namespace {
+
+constexpr EFI_GUID CLoggerProtocolGuid = ERRORLOG_TEST_C_LOGGER_PROTOCOL_GUID;
+constexpr EFI_GUID RasTestProtocolGuid = ERRORLOG_TEST_RAS_PROTOCOL_GUID;
+
+// The line format the C logger prints too: the boot test reads both.
+void PrintWrites(const RecordingLogger &Logger) {
+  const UINTN Kept = Logger.WriteCount < LoggerCapacity ? Logger.WriteCount : LoggerCapacity;
+  for (UINTN I = 0; I < Kept; ++I) {
+    const LoggedWrite &Write = Logger.Writes[I];
+    constexpr CHAR8 Digits[] = "0123456789abcdef";
+    CHAR8 Hex[2 * sizeof(Write.Bytes) + 1];
+    UINTN Length = 0;
+    for (UINTN B = 0; B < Write.CopiedLength; ++B) {
+      Hex[Length++] = Digits[Write.Bytes[B] >> 4];
+      Hex[Length++] = Digits[Write.Bytes[B] & 0xF];
+    }
+    Hex[Length] = '\0';
+    ConsolePrint("harness-logger record 0x%lx log-type 0x%x data-size 0x%lx bytes %a\n", I, Write.LogType,
+                 Write.DataSize, Hex);
+  }
+}
+
+}  // namespace
+
+void WithdrawCLogger(HarnessContext &Context) {
+  void *Found = nullptr;
+  Context.CLoggerWithdrawal = Context.BootServices->LocateProtocol(&CLoggerProtocolGuid, nullptr, &Found);
+  if (!EfiError(Context.CLoggerWithdrawal)) {
+    Context.CLoggerWithdrawal = static_cast<ERRORLOG_TEST_C_LOGGER_PROTOCOL *>(Found)->WithdrawLoggers();
+  }
+}
+
+void RunCModulesChecks(HarnessContext &Context) {
+  CheckStatus("c-modules/c-logger-withdrawn", Context.CLoggerWithdrawal, EFI_SUCCESS);
+  void *Found = nullptr;
+  if (!Check("c-modules/ras-test-protocol-found",
+             !EfiError(Context.BootServices->LocateProtocol(&RasTestProtocolGuid, nullptr, &Found)))) {
+    return;
+  }
+  ClearLoggers(Context);
+  const UINTN Sent = static_cast<ERRORLOG_TEST_RAS_PROTOCOL *>(Found)->SendReports();
+  Check("c-modules/reports-sent", Sent != 0);
+  Check("c-modules/descriptor-logger-kept-every-write", Context.DescriptorLogger->WriteCount <= LoggerCapacity);
+  Check("c-modules/sel-logger-kept-every-write", Context.SelLogger->WriteCount <= LoggerCapacity);
+  CheckValue("c-modules/silent-logger-received-nothing", Context.SilentLogger->WriteCount, 0);
+  PrintWrites(*Context.DescriptorLogger);
+  PrintWrites(*Context.SelLogger);
+  ClearLoggers(Context);
+}
