@@ -1,11 +1,13 @@
 #!/bin/bash
 # End to end with a BMC simulator: starts ipmi_sim on free loopback ports with
 # a fresh state directory, boots the harness in its bmc scenario with QEMU's
-# KCS interface connected to the simulator, then reads the SEL back with
-# ipmitool over the LAN channel and compares every record with what the
-# harness sent. Last, it saves the SEL with ipmitool sel writeraw and decodes
-# it with elogdecode, which must find in every record the report the harness
-# sent for it, those ipmitool calls Unknown included.
+# KCS interface connected to the simulator, then reads the SEL back over the
+# LAN channel with ipmitool (sel elist, sel list -v, sel writeraw) and with
+# FreeIPMI's ipmi-sel (its decoding and --hex-dump), and has bmc_sel_check.py
+# compare every record with what the harness sent: both suites must hold the
+# same bytes, and elogdecode must give both the same answers, among them the
+# report the harness sent, those ipmitool calls Unknown included. The last
+# line, "bmc: N passed, N failed", counts the harness's checks as well.
 #
 #   bmc_boot_test.sh --harness ErrorLogHarness.efi --work DIR [--timeout SECONDS]
 #                    [--ovmf OVMF.fd] [--decoder ELOGDECODE]
@@ -48,37 +50,15 @@ done
 command -v qemu-system-x86_64 >/dev/null || die "qemu-system-x86_64 not found (Debian package qemu-system-x86)"
 command -v ipmi_sim >/dev/null || die "ipmi_sim not found (Debian package openipmi)"
 command -v ipmitool >/dev/null || die "ipmitool not found (Debian package ipmitool)"
+command -v ipmi-sel >/dev/null || die "ipmi-sel not found (Debian package freeipmi-tools)"
 command -v python3 >/dev/null || die "python3 not found (Debian package python3)"
 [ -n "$decoder" ] || decoder="$root/build/host/tools/elogdecode"
 [ -f "$decoder" ] && [ -x "$decoder" ] ||
   die "elogdecode not found at '$decoder': build elogdecode first: cmake --build --preset host --target elogdecode"
 
-# Ends process $1: SIGTERM, up to $2 s for it to go, then SIGKILL; reaps it.
-end_process() {
-  if kill -0 "$1" 2>/dev/null; then
-    kill -TERM "$1" 2>/dev/null
-    for _ in $(seq 1 $(($2 * 10))); do
-      kill -0 "$1" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -9 "$1" 2>/dev/null
-  fi
-  wait "$1" 2>/dev/null
-}
-sim_pid=""
-stop_sim() {
-  [ -n "$sim_pid" ] && end_process "$sim_pid" 2
-  sim_pid=""
-}
-# The boot ends its QEMU on SIGTERM.
-boot_pid=""
-stop_boot() {
-  [ -n "$boot_pid" ] && end_process "$boot_pid" 10
-  boot_pid=""
-}
-trap 'stop_boot; stop_sim' EXIT
-trap 'stop_boot; stop_sim; exit 130' INT
-trap 'stop_boot; stop_sim; exit 143' TERM
+. "$here/processes.sh"
+. "$here/pass_fail.sh"
+process_traps
 
 # A port is taken when any local TCP or UDP socket (v4 or v6) is bound to it.
 port_in_use() {
@@ -132,6 +112,12 @@ free_port() {
   return 1
 }
 
+# The SDR repository holds one record, the BMC's own management controller
+# device locator (type 0x12, slave address 0x20, device ID string
+# "simbmc"): ipmitool's sel elist reads the repository to name sensors and,
+# finding it empty, prints error lines; FreeIPMI refuses to cache it.
+sdr="0x01 0x00 0x51 0x12 0x11 0x20 0x00 0x00 0x9f 0x00 0x00 0x00 0x07 0x01 0x00 0xc6 0x73 0x69 0x6d 0x62 0x6d 0x63"
+
 bmc="$work/bmc"
 rm -rf "$bmc"
 mkdir -p "$bmc" || die "cannot create $bmc"
@@ -159,18 +145,20 @@ set_working_mc 0x20
   user 2 true "ipmiusr" "test" admin 10 none md2 md5 straight
 serial 15 127.0.0.1 $vm_port codec VM
 EOF
-  cat >"$bmc/sim.emu" <<'EOF'
+  cat >"$bmc/sim.emu" <<EOF
 mc_setbmc 0x20
 mc_add 0x20 0 no-device-sdrs 0x23 9 8 0x9f 0x1291 0xf02 persist_sdr
+main_sdr_add 0x20 $sdr
 sel_enable 0x20 1000 0x0a
 mc_enable 0x20
 EOF
   ipmi_sim -c "$bmc/lan.conf" -f "$bmc/sim.emu" -s "$bmc/state" -n </dev/null >"$bmc/ipmi_sim.log" 2>&1 &
   sim_pid=$!
+  process_track "$sim_pid"
   why=""
   for _ in $(seq 1 100); do
     if ! kill -0 "$sim_pid" 2>/dev/null; then
-      wait "$sim_pid"
+      process_wait "$sim_pid"
       why="it exited with status $?"
       sim_pid=""
       break
@@ -194,7 +182,8 @@ EOF
   echo "bmc_boot_test: ipmi_sim did not come up on LAN 127.0.0.1:$lan_port, VM 127.0.0.1:$vm_port" \
     "(attempt $attempt of 3): $why. Its output:" >&2
   sed 's/^/    /' "$bmc/ipmi_sim.log" >&2
-  stop_sim
+  [ -z "$sim_pid" ] || process_end "$sim_pid" 2
+  sim_pid=""
 done
 [ "$started" -eq 1 ] || die "no ipmi_sim of this test could be started and bound on free loopback ports in 3 attempts; nothing booted"
 echo "== bmc_boot_test: ipmi_sim pid $sim_pid, LAN 127.0.0.1:$lan_port, VM 127.0.0.1:$vm_port"
@@ -205,11 +194,11 @@ bash "$here/boot_test.sh" --harness "$harness" --work "$bmc" --timeout "$timeout
   --qemu-arg -chardev --qemu-arg "socket,id=ipmi0,host=127.0.0.1,port=$vm_port,reconnect=10" \
   --qemu-arg -device --qemu-arg "ipmi-bmc-extern,chardev=ipmi0,id=bmc0" \
   --qemu-arg -device --qemu-arg "isa-ipmi-kcs,bmc=bmc0,irq=5" \
-  bmc &
-boot_pid=$!
-wait "$boot_pid"
+  bmc >"$bmc/boot.log" 2>&1 &
+process_track $!
+process_wait $!
 boot_status=$?
-boot_pid=""
+cat "$bmc/boot.log"
 if ! kill -0 "$sim_pid" 2>/dev/null; then
   echo "bmc_boot_test: ipmi_sim (pid $sim_pid) ended during the boot. Its output:" >&2
   sed 's/^/    /' "$bmc/ipmi_sim.log" >&2
@@ -217,127 +206,41 @@ if ! kill -0 "$sim_pid" 2>/dev/null; then
 fi
 [ "$boot_status" -eq 0 ] || die "the harness's bmc boot failed"
 
-log="$bmc/bmc/debugcon.log"
-ipmi=(ipmitool -I lan -H 127.0.0.1 -p "$lan_port" -U ipmiusr -P test)
+
+# What the BMC holds, read over its LAN channel by two IPMI suites: ipmitool
+# (decoded lists and the raw records) and FreeIPMI's ipmi-sel (its hex dump
+# of the records, and its own decoding). Each call is bounded.
+ipmitool_lan=(timeout 60 ipmitool -I lan -H 127.0.0.1 -p "$lan_port" -U ipmiusr -P test)
+freeipmi_lan=(timeout 60 ipmi-sel -h "127.0.0.1:$lan_port" -u ipmiusr -p test
+              --sdr-cache-directory "$bmc/freeipmi" --quiet-cache)
+mkdir -m 700 -p "$bmc/freeipmi"
+# read_sel NAME COMMAND...: the command's output in $bmc/NAME; fails the test
+# with its error output when it fails.
+read_sel() {
+  local name=$1
+  shift
+  "$@" >"$bmc/$name" 2>"$bmc/$name.err" || die "$* failed: $(cat "$bmc/$name.err")"
+}
+read_sel elist.txt "${ipmitool_lan[@]}" sel elist
+read_sel list-v.txt "${ipmitool_lan[@]}" sel list -v
+rm -f "$bmc/sel.raw"
+read_sel writeraw.out "${ipmitool_lan[@]}" sel writeraw "$bmc/sel.raw"
+read_sel freeipmi-hex.txt "${freeipmi_lan[@]}" --hex-dump
+read_sel freeipmi.txt "${freeipmi_lan[@]}"
 
 echo "== ipmitool sel elist"
-"${ipmi[@]}" sel elist 2>"$bmc/elist.err" | tee "$bmc/elist.txt" || die "ipmitool sel elist failed: $(cat "$bmc/elist.err")"
-"${ipmi[@]}" sel list -v >"$bmc/list-v.txt" 2>"$bmc/list-v.err" || die "ipmitool sel list -v failed: $(cat "$bmc/list-v.err")"
-
-# What the harness sent, one line of 16 hex bytes per record, in order, and
-# the record ID the BMC gave each.
-grep -E '^SEL-SENT id [0-9a-f]{4}:' "$log" | sed -E 's/^SEL-SENT id [0-9a-f]{4}://' >"$bmc/sent.txt"
-grep -E '^SEL-SENT id [0-9a-f]{4}:' "$log" | sed -E 's/^SEL-SENT id ([0-9a-f]{4}):.*/\1/' >"$bmc/sent-ids.txt"
-# What the BMC holds: sensor type, event data and description per record.
-awk -F' *: ' '
-  /^SEL Record ID/ { if (n++) print rec; rec = "" }
-  /^ Sensor Type/ { st = $2 }
-  /^ Event Data/ { ed = $2 }
-  /^ Description/ { rec = st "|" ed "|" $2 }
-  END { if (n) print rec }
-' "$bmc/list-v.txt" >"$bmc/read.txt"
-
-# The decoding a reader of the SEL must see for each sensor type and event
-# offset the driver produces (ipmitool names no OEM sensor type 0xC0).
-expected_decoding() {
-  case "$1/$2" in
-    0c/0) echo "Memory|Correctable ECC" ;;
-    0c/1) echo "Memory|Uncorrectable ECC" ;;
-    13/4) echo "Critical Interrupt|PCI PERR" ;;
-    13/5) echo "Critical Interrupt|PCI SERR" ;;
-    c0/1 | c0/2) echo "Unknown|" ;;
-    *) echo "?|?" ;;
-  esac
-}
-
-sent_count=$(wc -l <"$bmc/sent.txt")
-read_count=$(wc -l <"$bmc/read.txt")
-passed=0
-failed=0
-check() {
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1))
-    echo "PASS $1"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $1: got '$2', expected '$3'"
-  fi
-}
-
-check "records-sent" "$([ "$sent_count" -gt 0 ] && echo yes || echo no)" "yes"
-check "records-read-back" "$read_count" "$sent_count"
-declare -A seen=()
-i=0
-while read -r -a bytes; do
-  i=$((i + 1))
-  rec=$(sed -n "${i}p" "$bmc/read.txt")
-  IFS='|' read -r sensor data description <<<"$rec"
-  sensor_type=${bytes[10]}
-  offset=$(printf '%x' $((0x${bytes[13]} & 0xf)))
-  seen["$sensor_type/$offset"]=1
-  want=$(expected_decoding "$sensor_type" "$offset")
-  check "record-$i-sensor-type" "$sensor" "${want%%|*}"
-  check "record-$i-description" "$description" "${want#*|}"
-  check "record-$i-event-data" "$data" "${bytes[13]}${bytes[14]}${bytes[15]}"
-done <"$bmc/sent.txt"
-
-# Every sensor type and offset of the default variant reached the BMC.
-for key in 0c/0 0c/1 13/4 13/5 c0/1 c0/2; do
-  check "covers-$key" "${seen[$key]:-0}" "1"
-done
-
-# The SEL as raw records, decoded: each record's answers must hold the report
-# the harness sent before it (the REPORT-SENT line printed ahead of its
-# SEL-SENT line), also where ipmitool names no sensor type.
-awk '/^REPORT-SENT /{ report = substr($0, 13) } /^SEL-SENT id /{ print report }' "$log" >"$bmc/reports-sent.jsonl"
-rm -f "$bmc/sel.raw"
-"${ipmi[@]}" sel writeraw "$bmc/sel.raw" >"$bmc/writeraw.out" 2>&1 ||
-  die "ipmitool sel writeraw failed: $(cat "$bmc/writeraw.out")"
-check "sel-writeraw-bytes" "$(stat -c %s "$bmc/sel.raw" 2>/dev/null || echo 0)" "$((16 * sent_count))"
-echo "== elogdecode --raw --variant default sel.raw"
+cat "$bmc/elist.txt" "$bmc/elist.txt.err"
+echo "== ipmi-sel (FreeIPMI)"
+cat "$bmc/freeipmi.txt" "$bmc/freeipmi.txt.err"
+echo "== elogdecode --raw --variant default sel.raw (the SEL as ipmitool sel writeraw saved it)"
 "$decoder" --raw --variant default "$bmc/sel.raw" || die "elogdecode failed on the SEL saved by ipmitool"
-"$decoder" --raw --variant default --format json "$bmc/sel.raw" >"$bmc/decoded.jsonl" ||
-  die "elogdecode --format json failed on the SEL saved by ipmitool"
-python3 "$root/tests/tools/decoder_answers.py" --variant default --reports "$bmc/reports-sent.jsonl" \
-  --decoded "$bmc/decoded.jsonl" >"$bmc/decoded-checks.txt"
-cat "$bmc/decoded-checks.txt"
-decoded_passed=$(sed -nE 's/^decoded: ([0-9]+) passed, ([0-9]+) failed$/\1/p' "$bmc/decoded-checks.txt")
-decoded_failed=$(sed -nE 's/^decoded: ([0-9]+) passed, ([0-9]+) failed$/\2/p' "$bmc/decoded-checks.txt")
-check "decoder-checks-ran" "$([ -n "$decoded_passed" ] && echo yes || echo no)" "yes"
-passed=$((passed + ${decoded_passed:-0}))
-failed=$((failed + ${decoded_failed:-0}))
 
-# The records of the OEM sensor type 0xC0: ipmitool's own sel elist line
-# for each names neither sensor type nor event, and the decoder names the
-# unit of the report the harness sent for it (its kind and the bank number
-# of its one error), and only that unit.
-expected_unit() {
-  case "$1" in
-    mca/0x16) echo "Data Fabric bank" ;;
-    *) echo "?" ;;
-  esac
-}
-python3 - "$bmc/reports-sent.jsonl" "$bmc/decoded.jsonl" >"$bmc/units.txt" <<'PY'
-import json, sys
-reports = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
-decoded = [json.loads(line) for line in open(sys.argv[2]) if line.strip()]
-for report, record in zip(reports, decoded):
-    banks = [b for b in report.get("banks", []) if int(b["status"], 16) != 0]
-    titles = sorted({a["title"] for v in record.get("variants", [])
-                     if v["variant"] == "default" and v.get("written") for a in v["answers"]})
-    print("%s/%s|%s" % (report["kind"], banks[-1]["number"] if banks else "-", ";".join(titles)))
-PY
-i=0
-while read -r -a bytes; do
-  i=$((i + 1))
-  [ "${bytes[10]}" = "c0" ] || continue
-  id=$(printf '%x' "0x$(sed -n "${i}p" "$bmc/sent-ids.txt")")
-  elist_line=$(awk -F'|' -v id="$id" '{ gsub(/ /, "", $1) } $1 == id { gsub(/^ +| +$/, "", $4); gsub(/^ +| +$/, "", $5); print $4 "|" $5 }' \
-    "$bmc/elist.txt")
-  IFS='|' read -r unit titles <<<"$(sed -n "${i}p" "$bmc/units.txt")"
-  check "record-$i-unknown-to-ipmitool-explained" "$elist_line|$titles" "Unknown||$(expected_unit "$unit")"
-done <"$bmc/sent.txt"
-
-echo "bmc: $passed passed, $failed failed"
-[ "$failed" -eq 0 ] || exit 1
-exit 0
+python3 "$here/bmc_sel_check.py" --debugcon "$bmc/bmc/debugcon.log" --elist "$bmc/elist.txt" \
+  --list-v "$bmc/list-v.txt" --raw "$bmc/sel.raw" --freeipmi-hex "$bmc/freeipmi-hex.txt" \
+  --decoder "$decoder" --work "$bmc" --summary "$bmc/summary.json" >"$bmc/sel-checks.log" 2>&1
+sel_status=$?
+cat "$bmc/sel-checks.log"
+check_count "$bmc/boot.log"
+check_count "$bmc/sel-checks.log"
+[ "$sel_status" -eq 0 ] || grep -q '^FAIL ' "$bmc/sel-checks.log" || check_fail "bmc/sel-checks-ran"
+check_finish bmc

@@ -3,9 +3,10 @@
 # QEMU, printing what the harness wrote to the debug console.
 #   firmware/boot_in_ovmf.sh [SCENARIO...]   standard (the default), join-registry
 #   firmware/boot_in_ovmf.sh --bmc           the bmc boot behind ipmi_sim, then
-#                                            ipmitool's sel elist of what the
-#                                            driver logged, decoded by elogdecode
-#                                            (built with the host preset first)
+#                                            ipmitool's sel elist and FreeIPMI's
+#                                            ipmi-sel of what the driver logged,
+#                                            decoded by elogdecode (built with
+#                                            the host preset first)
 #   firmware/boot_in_ovmf.sh --flash         ErrorLogDxe.ffs in a copy of OVMF.fd:
 #                                            UEFIExtract's lines for the driver,
 #                                            then the boot in which the DXE core

@@ -25,7 +25,12 @@ harness=""
 work=""
 timeout_s=180
 first_output_s=60
-cpu="EPYC-Rome"
+# The processor identity of an EPYC-Rome (family 17h, model 31h, stepping 0:
+# CPUID 0x80000001 EAX 0x00830F10, package type 0 in EBX, so the driver and
+# the harness pick the default record variant) on qemu64, whose features TCG
+# all provides: the EPYC-Rome model asks for 17 that TCG lacks, a QEMU
+# warning each.
+cpu="qemu64,family=23,model=49,stepping=0"
 scenarios=()
 qemu_extra=()
 ovmf_given=""
@@ -67,22 +72,9 @@ fi
 # The harness's first line of every boot, before any check.
 banner="ErrorLogDxe boot test: scenario "
 
-qemu_pid=""
-stop_qemu() {
-  if [ -n "$qemu_pid" ] && kill -0 "$qemu_pid" 2>/dev/null; then
-    kill "$qemu_pid" 2>/dev/null
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-      kill -0 "$qemu_pid" 2>/dev/null || break
-      sleep 0.2
-    done
-    kill -9 "$qemu_pid" 2>/dev/null
-    wait "$qemu_pid" 2>/dev/null
-  fi
-  qemu_pid=""
-}
-trap stop_qemu EXIT
-trap 'stop_qemu; exit 130' INT
-trap 'stop_qemu; exit 143' TERM
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/processes.sh"
+process_traps
 
 # Boots one scenario; prints the console and returns 0 only for a clean run.
 boot_scenario() {
@@ -100,7 +92,8 @@ boot_scenario() {
     -debugcon "file:$log" -fw_cfg "name=opt/errorlog/scenario,string=$scenario" \
     -display none -monitor none -serial "file:$dir/serial.log" -net none -no-reboot \
     "${qemu_extra[@]}" >"$dir/qemu.out" 2>&1 &
-  qemu_pid=$!
+  local qemu_pid=$!
+  process_track "$qemu_pid"
 
   # Polled in steps of 0.1 s: a signal's trap runs between two of them.
   local waited=0 timed_out=0 silent=0 started=0
@@ -121,11 +114,10 @@ boot_scenario() {
   done
   local qemu_status=0
   if [ "$timed_out" -eq 1 ] || [ "$silent" -eq 1 ]; then
-    stop_qemu
+    process_end "$qemu_pid" 2
   else
-    wait "$qemu_pid"
+    process_wait "$qemu_pid"
     qemu_status=$?
-    qemu_pid=""
   fi
 
   cat "$log"

@@ -101,27 +101,18 @@ cat >"$work/bin/ipmi_sim" <<SH
 exec python3 "$work/fake_ipmi_sim.py" "\$@"
 SH
 printf '#!/bin/bash\nexit 1\n' >"$work/bin/ipmitool"
+printf '#!/bin/bash\nexit 1\n' >"$work/bin/ipmi-sel"
 # The cases of bmc_boot_test.sh never come to decoding: a stand-in decoder.
 printf '#!/bin/bash\nexit 1\n' >"$work/elogdecode"
-chmod +x "$work/bin/ipmi_sim" "$work/bin/ipmitool" "$work/elogdecode"
+chmod +x "$work/bin/ipmi_sim" "$work/bin/ipmitool" "$work/bin/ipmi-sel" "$work/elogdecode"
 printf 'stand-in firmware' >"$work/OVMF.fd"
 printf 'MZ' >"$work/harness.efi"
 
-passed=0
-failed=0
+. "$here/pass_fail.sh"
 # Counts case NAME: passed when PROBLEM is empty, else failed, showing it and
 # the end of the script's OUTPUT.
 #   record_case NAME PROBLEM OUTPUT
-record_case() {
-  if [ -z "$2" ]; then
-    passed=$((passed + 1))
-    echo "PASS $1"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $1$2:"
-    echo "$3" | sed 's/^/     /' | tail -n 15
-  fi
-}
+record_case() { check_result "$1" "$2" "$(tail -n 15 <<<"$3")"; }
 
 # case NAME EXPECTED_STATUS MESSAGE_PART MODE CONSOLE [extra args]
 run_case() {
@@ -167,9 +158,9 @@ FAIL_SCENARIO=join-registry run_case second-scenario-fails fail "scenario join-r
 # Missing tools are failures with a clear message, never a skip.
 out=$(PATH="$work/nobin" /bin/bash "$here/boot_test.sh" --harness "$work/harness.efi" --work "$work/noqemu" 2>&1)
 if [ $? -ne 0 ] && [[ "$out" == *"qemu-system-x86_64 not found"* ]]; then
-  passed=$((passed + 1)); echo "PASS qemu-missing"
+  check_pass qemu-missing
 else
-  failed=$((failed + 1)); echo "FAIL qemu-missing: $out"
+  check_fail qemu-missing "$out"
 fi
 run_case ovmf-missing fail "OVMF image not found" exit '1 passed, 0 failed\n' --ovmf "$work/absent/OVMF.fd"
 
@@ -253,5 +244,4 @@ bmc_case bmc-vm-port-taken port-taken "$work/elogdecode" "it exited with status 
 bmc_case bmc-decoder-missing serve "$work/absent/elogdecode" \
   "elogdecode not found at '$work/absent/elogdecode': build elogdecode first: cmake --build --preset host --target elogdecode"
 
-echo "boot_test self-test: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+check_finish "boot_test self-test"

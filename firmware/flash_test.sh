@@ -29,50 +29,29 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-passed=0
-failed=0
-count() {
-  local log=$1
-  passed=$((passed + $(grep -c '^PASS ' "$log")))
-  failed=$((failed + $(grep -c '^FAIL ' "$log")))
-}
-fail() {
-  echo "FAIL $1"
-  failed=$((failed + 1))
-}
+. "$here/pass_fail.sh"
+. "$here/processes.sh"
+process_traps
 finish() {
-  echo "flash: ${passed} passed, ${failed} failed"
-  [ "$failed" -eq 0 ]
+  check_finish flash
   exit $?
 }
 
-[ -n "$build" ] && [ -d "$build" ] || { fail "flash/build-directory-given"; finish; }
-[ -n "$work" ] || { fail "flash/work-directory-given"; finish; }
+[ -n "$build" ] && [ -d "$build" ] || { check_fail "flash/build-directory-given"; finish; }
+[ -n "$work" ] || { check_fail "flash/work-directory-given"; finish; }
 rm -rf "$work"
-mkdir -p "$work" || { fail "flash/work-directory-created"; finish; }
+mkdir -p "$work" || { check_fail "flash/work-directory-created"; finish; }
 
-# Each helper runs in the background and is waited for, so that a signal to
-# this script ends it by its own process id (boot_test.sh then ends its QEMU).
-child=""
-stop_child() {
-  if [ -n "$child" ] && kill -0 "$child" 2>/dev/null; then
-    kill "$child" 2>/dev/null
-    wait "$child" 2>/dev/null
-  fi
-  child=""
-}
-trap stop_child EXIT
-trap 'stop_child; exit 130' INT TERM
-
-# run LOG COMMAND...: runs the command, shows and keeps its output; its status.
+# run LOG COMMAND...: runs the command in the background (a signal to this
+# script ends it by its own process id; boot_test.sh then ends its QEMU),
+# shows and keeps its output; its status.
 run() {
   local log=$1
   shift
   "$@" >"$log" 2>&1 &
-  child=$!
-  wait "$child"
+  process_track $!
+  process_wait $!
   local status=$?
-  child=""
   cat "$log"
   return $status
 }
@@ -91,7 +70,7 @@ le_hex() { python3 -c "import sys, uuid; print(uuid.UUID(sys.argv[1]).bytes_le.h
 
 echo "== flash: UEFIExtract reads OVMF-ErrorLogDxe.fd"
 if [ -z "$driver_guid" ] || [ -z "$peers_guid" ]; then
-  fail "flash/file-guids-read-from-the-ffs-files"
+  check_fail "flash/file-guids-read-from-the-ffs-files"
 else
   run "$work/uefiextract.log" python3 "$here/uefiextract_check.py" --original "$ovmf" \
     --image "$build/OVMF-ErrorLogDxe.fd" --work "$work/uefiextract" \
@@ -99,17 +78,16 @@ else
     --file ErrorLogTestPeersDxe "$peers_guid" "$build/ErrorLogTestPeersDxe.ffs" "$build/ErrorLogTestPeersDxe.efi" \
     "00$(le_hex "$driver_guid")08"
   status=$?
-  count "$work/uefiextract.log"
-  [ "$status" -eq 0 ] || grep -q '^FAIL ' "$work/uefiextract.log" || fail "uefiextract/check-ran"
+  check_count "$work/uefiextract.log"
+  [ "$status" -eq 0 ] || grep -q '^FAIL ' "$work/uefiextract.log" || check_fail "uefiextract/check-ran"
   # The check itself must fail on the image without the driver.
   run "$work/uefiextract-control.log" python3 "$here/uefiextract_check.py" --original "$ovmf" --image "$ovmf" \
     --work "$work/uefiextract-control" \
     --file ErrorLogDxe "$driver_guid" "$build/ErrorLogDxe.ffs" "$build/ErrorLogDxe.efi" 0608 >/dev/null
   if [ $? -ne 0 ] && grep -q '^FAIL uefiextract/ErrorLogDxe/one-file-with-its-guid' "$work/uefiextract-control.log"; then
-    echo "PASS uefiextract/check-fails-on-the-image-without-the-driver"
-    passed=$((passed + 1))
+    check_pass "uefiextract/check-fails-on-the-image-without-the-driver"
   else
-    fail "uefiextract/check-fails-on-the-image-without-the-driver"
+    check_fail "uefiextract/check-fails-on-the-image-without-the-driver"
   fi
 fi
 
@@ -125,14 +103,14 @@ boot() {
   run "$work/$name.log" bash "$here/boot_test.sh" --harness "$harness" --work "$work/$name" --ovmf "$firmware" \
     --timeout "$timeout_s" "${args[@]}" "$scenario"
   local status=$?
-  count "$work/$name.log"
-  [ "$status" -eq 0 ] || fail "flash/$name/boot"
+  check_count "$work/$name.log"
+  [ "$status" -eq 0 ] || check_fail "flash/$name/boot"
 }
 
 # check_bytes LABEL [serial_bytes_check.py ARGUMENTS...]
 check_bytes() {
   run "$work/$1-bytes.log" python3 "$here/serial_bytes_check.py" --label "$1" "${@:2}"
-  count "$work/$1-bytes.log"
+  check_count "$work/$1-bytes.log"
 }
 
 boot flash "$build/ErrorLogHarness.efi" "$build/OVMF-ErrorLogDxe.fd" flash

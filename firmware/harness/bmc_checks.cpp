@@ -18,12 +18,6 @@ namespace {
 constinit EFI_BOOT_SERVICES *KcsBootServices = nullptr;
 constinit UINTN SelForwarded = 0;
 
-void PrintHexLine(const CHAR8 *Label, const UINT8 *Bytes, UINTN Length) {
-  ConsoleWrite(Label);
-  for (UINTN I = 0; I < Length; ++I) ConsolePrint(" %02x", Bytes[I]);
-  ConsoleWrite("\n");
-}
-
 void ForwardToBmc(const LoggedWrite &Write) {
   UINT16 RecordId = 0;
   const CHAR8 *FailedStep = nullptr;
@@ -34,10 +28,10 @@ void ForwardToBmc(const LoggedWrite &Write) {
   }
   ++SelForwarded;
   ConsolePrint("SEL-SENT id %04x:", RecordId);
-  PrintHexLine("", Write.Bytes, 16);
+  ConsolePrintHexLine("", Write.Bytes, 16);
 }
 
-void PrintDescriptor(const LoggedWrite &Write) { PrintHexLine("descriptor:", Write.Bytes, Write.CopiedLength); }
+void PrintDescriptor(const LoggedWrite &Write) { ConsolePrintHexLine("descriptor:", Write.Bytes, Write.CopiedLength); }
 
 struct BmcCase {
   const CHAR8 *Name;

@@ -159,3 +159,9 @@ void ConsolePrint(const CHAR8 *Format, ...) {
   ConsolePrintList(Format, Marker);
   VA_END(Marker);
 }
+
+void ConsolePrintHexLine(const CHAR8 *Label, const UINT8 *Bytes, UINTN Length) {
+  ConsoleWrite(Label);
+  for (UINTN I = 0; I < Length; ++I) ConsolePrint(" %02x", Bytes[I]);
+  ConsoleWrite("\n");
+}

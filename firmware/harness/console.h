@@ -8,6 +8,8 @@
 
 void ConsoleWrite(const CHAR8 *Text);
 void ConsolePrint(const CHAR8 *Format, ...);
+// Label, then " %02x" for each of the Length bytes, then the end of the line.
+void ConsolePrintHexLine(const CHAR8 *Label, const UINT8 *Bytes, UINTN Length);
 // Variable arguments in the MS form, as DebugPrintProtocol hands them on.
 void ConsolePrintList(const CHAR8 *Format, VA_LIST Marker);
 // Formats into Buffer (always terminated); returns the length written.

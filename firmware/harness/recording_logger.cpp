@@ -1,5 +1,7 @@
 #include "firmware/harness/recording_logger.h"
 
+#include "firmware/harness/console.h"
+
 namespace {
 
 EFI_STATUS EFIAPI RecordingWriteLogData(ElogRedirectProtocol *This, UINT8 *Data, UINT32 LogType, BOOLEAN Alert,
@@ -18,6 +20,10 @@ EFI_STATUS EFIAPI RecordingWriteLogData(ElogRedirectProtocol *This, UINT8 *Data,
     Write.Alert = Alert;
     Write.DataSize = DataSize;
     Write.RecordId = RecordId;
+    // What the driver logged, for a reader of the boot's output; the checks
+    // judge the copy kept above.
+    ConsolePrint("RECEIVED log type %u, logger %a:", LogType, Logger->Name);
+    ConsolePrintHexLine("", Write.Bytes, Write.CopiedLength);
     if (Logger->Forward != nullptr) Logger->Forward(Write);
   }
   ++Logger->WriteCount;

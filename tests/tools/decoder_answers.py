@@ -6,18 +6,10 @@ of the independent model (tests/differential/model.py), never from the
 decoder: an answer covers a report when the report's value of every field
 the answer pins lies in what the answer allows, and every packed byte is the
 report's.  Every field of the kind must be pinned, packed or open, once.
-
-Run as a program it checks a BMC's decoded SEL against the reports a test
-harness sent (firmware/bmc_boot_test.sh):
-
-  decoder_answers.py --variant default --reports SENT.jsonl --decoded DECODED.jsonl
-
-SENT.jsonl holds one elogsim input line per SEL record, in record order.
-Prints "PASS record-N-decoded ..." or "FAIL ..." per record and
-"decoded: N passed, N failed" last; exits 1 on any failure.
+The round trip, the JSON schema test, the BMC boot's SEL check and the main
+job use it.
 """
 
-import argparse
 import json
 import os
 import sys
@@ -338,7 +330,7 @@ def varied(example, answer, variant, r):
     return e
 
 
-# -- the BMC check
+# -- check lines of the tests that import this module
 
 class Checks:
     """PASS/FAIL lines, one per check, counted for the stage's last line."""
@@ -360,34 +352,3 @@ class Checks:
         print("%s: %d passed, %d failed" % (stage, self.passed, self.failed))
         return 1 if self.failed else 0
 
-
-def main(argv):
-    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("--variant", choices=["default", "f17m3"], required=True)
-    p.add_argument("--reports", required=True, help="one elogsim input line per SEL record")
-    p.add_argument("--decoded", required=True, help="elogdecode --format json output")
-    a = p.parse_args(argv)
-    with open(a.reports) as f:
-        reports = [line for line in f.read().splitlines() if line.strip()]
-    with open(a.decoded) as f:
-        decoded = [json.loads(line) for line in f.read().splitlines() if line.strip()]
-    check = Checks()
-    check("decoded-records", len(decoded) == len(reports),
-          "%d decoded, %d reports sent" % (len(decoded), len(reports)))
-    for i, (text, d) in enumerate(zip(reports, decoded), 1):
-        kind, rep = model.parse_report(text, a.variant == "f17m3")
-        verdict = next((v for v in d.get("variants", []) if v["variant"] == a.variant), None)
-        if verdict is None or not verdict["written"]:
-            check("record-%d-decoded" % i, False,
-                  "not decoded as written: %s" % (verdict or d).get("reason", d.get("error")))
-            continue
-        answer, reasons = covering_answer(verdict["answers"], kind, rep, a.variant, None)
-        check("record-%d-decoded" % i, answer is not None,
-              "no answer holds the report %s: %s" % (text, "; ".join(reasons)))
-        if answer is not None:
-            print("     %s: %s" % (answer["report"], answer["title"]))
-    return check.summary("decoded")
-
-
-if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))

@@ -174,9 +174,13 @@ std::vector<std::string> DecodeSelRecord(const std::vector<uint8_t> &b) {
   const unsigned recordId = b[0] | (b[1] << 8);
   const uint32_t timestamp = b[3] | (b[4] << 8) | (b[5] << 16) | (static_cast<uint32_t>(b[6]) << 24);
   const unsigned generator = b[7] | (b[8] << 8);
-  // The driver never writes the record ID: it is what the buffer held.
-  lines.push_back("record id " + HexText(recordId, 4) + " (not set by the driver), record type " + Hex2(b[2]) +
-                  (b[2] == 0x02 ? " (system event record)" : "") + ", timestamp " + HexText(timestamp, 8));
+  // The driver never writes the record ID: the SEL record shares its buffer
+  // with the descriptor, so these are bytes an earlier record left there.
+  lines.push_back("record id " + HexText(recordId, 4) +
+                  ": not written by the driver, left in the shared buffer by the previous record"
+                  " (the BMC assigns its own ID)");
+  lines.push_back("record type " + Hex2(b[2]) + (b[2] == 0x02 ? " (system event record)" : "") + ", timestamp " +
+                  HexText(timestamp, 8));
   lines.push_back("generator id " + HexText(generator, 4) + " (" +
                   ((generator & 1) ? "system software ID " : "IPMB slave address ") + Hex2((generator >> 1) & 0x7F) +
                   "), EvM rev " + Hex2(b[9]));

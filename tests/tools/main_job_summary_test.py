@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""The main job's summary against its sections (scripts/main_job.py): the
+self-check agrees with real steps (elogsim on both examples, a boot's record
+digest from a debug console made here) and fails, naming the step and the
+count, when a printed line or a summary count is spoiled; the records of a
+debug console go to the case that announced or checked them; the examples'
+bad lines are found where their comments mark them.
+
+  main_job_summary_test.py ELOGSIM ELOGDECODE"""
+
+import copy
+import os
+import re
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+sys.path.insert(0, os.path.join(ROOT, "firmware"))
+
+import main_job  # noqa: E402
+from pass_fail import Checks  # noqa: E402
+
+check = Checks("main-job/")
+
+CONSOLE = """ErrorLogDxe boot test: scenario standard
+-- dispatch
+RECEIVED log type 0, logger descriptor (log type 0): 09 06 00
+RECEIVED log type 1, logger sel (log type 1): 09 06 02 00 00 00 00 21 00 04 13 00 6f a5 12 19
+PASS pcie-serr/entry-returns-success
+PASS pcie-serr/sel-bytes
+RECEIVED log type 2, logger extra 1 (log type 2): 01 02 03
+PASS many-loggers
+report pci-perr
+RECEIVED log type 1, logger sel (log type 1): 09 06 02 00 00 00 00 21 00 04 13 00 6f a4 40 10
+FAIL pci-perr/sel-bytes
+4 passed, 1 failed
+"""
+
+
+def quiet(function, *args):
+    """Runs a step function with its printing sent nowhere."""
+    saved = sys.stdout
+    with open(os.devnull, "w") as sink:
+        sys.stdout = sink
+        try:
+            return function(*args)
+        finally:
+            sys.stdout = saved
+
+
+def agrees(steps):
+    return quiet(main_job.self_check, steps)
+
+
+def spoiled(step, pattern):
+    """A copy of STEP without its first printed line that matches PATTERN."""
+    copied = copy.deepcopy(step)
+    at = next(i for i, line in enumerate(copied.lines) if re.search(pattern, line))
+    del copied.lines[at]
+    return copied
+
+
+def main(argv):
+    main_job.ELOGSIM, main_job.ELOGDECODE = argv[0], argv[1]
+    with tempfile.TemporaryDirectory(prefix="main-job-test-") as work:
+        main_job.OUT = work
+        run_checks(work)
+    return 1 if check.failures else 0
+
+
+def run_checks(work):
+
+    steps = []
+    for variant in ("default", "f17m3"):
+        step = quiet(main_job.Step, 1, 1, f"elogsim {variant}", "")
+        quiet(main_job.elogsim_step, step, variant)
+        steps.append(step)
+        marked = main_job.intended_bad_lines(os.path.join(ROOT, "examples", f"{variant}.jsonl"))
+        check(f"{variant}/one-marked-bad-line", step.counts["bad"] == len(marked) == 1, f"{marked}, {step.counts}")
+    check("elogsim-steps-agree", agrees(steps))
+    for field, pattern in (("sel", r"^  SEL    \(logger B"), ("smbios", r"^  SMBIOS \(logger A"),
+                           ("reports", r"^line \d+: \w+$"), ("bad", r"is bad on purpose")):
+        check(f"elogsim-missing-{field}-line-caught", not agrees([spoiled(steps[0], pattern)]))
+    wrong = copy.deepcopy(steps[1])
+    wrong.counts["sel"] += 1
+    check("elogsim-wrong-summary-count-caught", not agrees([wrong]))
+
+    console = os.path.join(work, "debugcon.log")
+    with open(console, "w") as f:
+        f.write(CONSOLE)
+    records = main_job.received_records(console)
+    check("records-go-to-their-cases",
+          [(case, log_type) for case, log_type, _ in records] ==
+          [("pcie-serr", 0), ("pcie-serr", 1), ("many-loggers", 2), ("pci-perr", 1)], str(records))
+    boot = quiet(main_job.Step, 1, 1, "boot", "")
+    counts = quiet(main_job.show_records, boot, console)
+    passed, failed = quiet(main_job.check_counts, boot, console)
+    quiet(lambda: boot.done("", smbios=counts["SMBIOS"], sel=counts["SEL"], other=counts["other"], passed=passed,
+                            failed=failed))
+    check("boot-counts", (counts, passed, failed) == ({"SMBIOS": 1, "SEL": 2, "other": 1}, 3, 1),
+          f"{counts}, {passed}, {failed}")
+    check("boot-step-agrees", agrees([boot]))
+    readings = [line for line in boot.lines if line.startswith("    SEL ")]
+    check("boot-sel-records-decoded", len(readings) == 2 and all("LogPcieError" in r for r in readings),
+          str(readings))
+    for name, pattern in (("sel", main_job.RECORD_LINES["sel"]), ("other", main_job.RECORD_LINES["other"]),
+                          ("checks", r"^checks: ")):
+        check(f"boot-missing-{name}-line-caught", not agrees([spoiled(boot, pattern)]))
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
