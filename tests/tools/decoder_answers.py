@@ -328,27 +328,3 @@ def varied(example, answer, variant, r):
         width = BANK_BITS[name][2] if name in BANK_BITS else 8
         _set_pinned(e, bank, name, _draw(constraint, width, r), r)
     return e
-
-
-# -- check lines of the tests that import this module
-
-class Checks:
-    """PASS/FAIL lines, one per check, counted for the stage's last line."""
-
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def __call__(self, name, ok, detail=""):
-        if ok:
-            self.passed += 1
-            print("PASS %s" % name)
-        else:
-            self.failed += 1
-            print("FAIL %s: %s" % (name, detail))
-
-    def summary(self, stage):
-        """Prints "<stage>: N passed, N failed"; the exit status."""
-        print("%s: %d passed, %d failed" % (stage, self.passed, self.failed))
-        return 1 if self.failed else 0
-

@@ -23,10 +23,9 @@ import tempfile
 import jsonschema
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "differential"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "firmware"))
 
-import decoder_answers  # noqa: E402
+from pass_fail import Checks  # noqa: E402
 
 VARIANTS = ("default", "f17m3")
 PLATFORMS = {"default": [], "small": ["--sockets", "1", "--dies", "2", "--channels", "4", "--dimms", "1"],
@@ -43,7 +42,7 @@ OTHER_SEL = [
 ]
 OTHER_DESCRIPTORS = ["90312403", "0a0600", "ffffff"]
 
-check = decoder_answers.Checks()
+check = Checks()
 
 
 def run(cmd, stdin=None):
