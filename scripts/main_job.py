@@ -245,15 +245,21 @@ def received_records(debugcon):
     return records + [[c or "(after the last check)", t, b] for c, t, b in waiting]
 
 
+# The harness's machine-check cases name sockets up to 2 and dies up to 4,
+# beyond the decoder's default platform of 2 sockets and 4 dies: its records
+# are read for a platform that has them, not called "not the driver's".
+HARNESS_PLATFORM = ["--sockets", "4", "--dies", "8"]
+
+
 def readings(records, log_type, flag):
-    """elogdecode's reading (default variant) of each record of LOG_TYPE, by its hex."""
+    """elogdecode's reading (default variant, HARNESS_PLATFORM) of each record of LOG_TYPE, by its hex."""
     hexes = sorted({b for _, t, b in records if t == log_type})
     if not hexes:
         return {}
     path = os.path.join(OUT, f"received-{log_type}.txt")
     with open(path, "w") as f:
         f.writelines(h + "\n" for h in hexes)
-    out = subprocess.run([ELOGDECODE, "--variant", "default", "--format", "json", *flag, path], capture_output=True,
+    out = subprocess.run([ELOGDECODE, "--variant", "default", *HARNESS_PLATFORM, "--format", "json", *flag, path], capture_output=True,
                          text=True, timeout=300)
     if out.returncode not in (0, 1):
         raise JobFailed(f"elogdecode on {path}: status {out.returncode}: {out.stderr.strip()}")
@@ -274,7 +280,8 @@ def show_records(step, debugcon):
     """Prints what the driver logged; returns the counts per record kind."""
     records = received_records(debugcon)
     names = {**readings(records, 0, ["--smbios"]), **readings(records, 1, [])}
-    step.say("What the driver logged, as the harness's loggers received it (decoded by elogdecode, default variant):")
+    step.say("What the driver logged, as the harness's loggers received it (decoded by elogdecode, default "
+             "variant, for a platform of 4 sockets and 8 dies, as the harness's reports name):")
     case = None
     for record_case, log_type, data in records:
         if record_case != case:
