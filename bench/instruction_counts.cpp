@@ -38,7 +38,7 @@ const char *const UncountedFunctions[] = {
     "sim::(anonymous namespace)::*Thunk(*",
     "IoPortRead8", "IoPortRead16", "IoPortRead32", "IoPortWrite8", "IoPortWrite16", "IoPortWrite32",
     "MemIoRead8", "MemIoRead16", "MemIoRead32", "MemIoWrite8", "MemIoWrite16", "MemIoWrite32",
-    "MsrRead64", "MsrWrite64", "CpuidQuery", "TscRead", "SpinLoopPause", "Cr4Read", "Cr4Write",
+    "MsrRead64", "MsrWrite64", "CpuidQuery", "TscRead", "CpuPause", "Cr4Read", "Cr4Write",
     "Dr2Read", "Dr2Write", "Dr3Read", "Dr7Read", "Dr7Write", "DebuggerPortOutput", "ErrorStopExitProbe",
 };
 

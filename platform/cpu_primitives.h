@@ -32,7 +32,7 @@ UINT64 MsrWrite64(UINT32 Index, UINT64 Value);
 void CpuidQuery(UINT32 Leaf, UINT32 *Eax, UINT32 *Ebx, UINT32 *Ecx, UINT32 *Edx);
 
 UINT64 TscRead(void);
-void SpinLoopPause(void);
+void CpuPause(void);
 
 UINT64 Cr4Read(void);
 UINT64 Cr4Write(UINT64 Value);

@@ -32,7 +32,7 @@ UINT64 TscFrequencyHz(void) {
 void TscWaitTicks(UINT64 Ticks) {
   const UINT64 End = TscRead() + Ticks;
   while (TscRead() <= End) {
-    SpinLoopPause();
+    CpuPause();
   }
 }
 

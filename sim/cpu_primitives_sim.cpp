@@ -55,7 +55,7 @@ void CpuidQuery(UINT32 Leaf, UINT32 *Eax, UINT32 *Ebx, UINT32 *Ecx, UINT32 *Edx)
 }
 
 UINT64 TscRead(void) { return Machine::Get().TscReadOp(); }
-void SpinLoopPause(void) { Machine::Get().PauseOp(); }
+void CpuPause(void) { Machine::Get().PauseOp(); }
 
 UINT64 Cr4Read(void) { return Machine::Get().RegisterRead(Op::Cr4Read, Machine::Get().cr4); }
 UINT64 Cr4Write(UINT64 Value) {

@@ -127,7 +127,7 @@ UINT64 TscRead(void) {
   return (static_cast<UINT64>(High) << 32) | Low;
 }
 
-void SpinLoopPause(void) { __asm__ __volatile__("pause" ::: "memory"); }
+void CpuPause(void) { __asm__ __volatile__("pause" ::: "memory"); }
 
 UINT64 Cr4Read(void) {
   UINT64 Value;
