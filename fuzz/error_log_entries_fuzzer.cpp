@@ -39,7 +39,7 @@
 #include "sim/recording_logger.h"
 #include "targets/log_target_table.h"
 #include "translate/error_log_entries.h"
-#include "translate/record_formats.h"
+#include "translate/record_dispatch.h"
 
 namespace {
 
