@@ -66,13 +66,7 @@ void Descriptor(ModelBytes &b, uint8_t type, uint8_t code, uint8_t detail) {
 
 // The fixed frame, then the sensor bytes.
 void SelHead(ModelBytes &b, uint8_t sensorType) {
-  b.Set(2, 0x02);
-  for (size_t i = 3; i <= 6; ++i) b.Set(i, 0x00);
-  b.Set(7, 0x21);
-  b.Set(8, 0x00);
-  b.Set(9, 0x04);
-  b.Set(12, 0x6F);
-  b.Set(EventData1, 0xA0);
+  for (const rows::FrameByte &frame : rows::SelFrame) b.Set(frame.offset, frame.value);
   b.Set(SensorType, sensorType);
   b.Set(SensorNumber, 0x00);
 }

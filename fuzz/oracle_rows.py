@@ -80,6 +80,13 @@ def header(model):
         f"inline constexpr uint8_t UmcChannelCodes[] = {{{byte_list(model.UMC_CHANNEL_CODE)}}};",
         "// Event Data 2 of a VariantDefault memory-controller entry, by 2 * die + bank - 15.",
         f"inline constexpr uint8_t UmcBankChannels[] = {{{byte_list(model.UMC_BANK_CHANNEL)}}};",
+        "// The fixed bytes of every SEL record: {offset, value}.",
+        "struct FrameByte {",
+        "  unsigned offset;",
+        "  uint8_t value;",
+        "};",
+        "inline constexpr FrameByte SelFrame[] = {" +
+        ", ".join(f"{{{i}, 0x{v:02X}}}" for i, v in sorted(model.SEL_FRAME.items())) + "};",
         "// The memory controllers' InstanceId values, by instance index.",
         f"inline constexpr uint32_t UmcInstanceIds[] = {{{umc_instances}}};",
         "",

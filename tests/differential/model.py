@@ -58,6 +58,12 @@ F17_SEL_ROWS = {
     (0xB0, 7): (0x86, "uc", None),
 }
 
+# The fixed bytes of every SEL record: offset -> value (record type, the
+# timestamp, generator ID, EvM revision, event/reading type, Event Data 1's
+# preset); bytes 0-1, 10, 11, 14 and 15 are the builder's.
+SEL_FRAME = {2: 0x02, 3: 0x00, 4: 0x00, 5: 0x00, 6: 0x00, 7: 0x21, 8: 0x00, 9: 0x04,
+             12: 0x6F, 13: 0xA0}
+
 # The memory controller's error kinds by ext, in both variants:
 # ext -> (descriptor, Event Data 3 high bits of the SEL record)
 #   descriptor: None for DRAM ECC (the event type of the ECC class, then
@@ -346,14 +352,8 @@ class Model:
     # -- shared pieces
 
     def frame(self):
-        b = self.buf
-        b[2] = 0x02
-        b[3:7] = b"\0\0\0\0"
-        b[7] = 0x21
-        b[8] = 0x00
-        b[9] = 0x04
-        b[12] = 0x6F
-        b[13] = 0xA0
+        for i, v in SEL_FRAME.items():
+            self.buf[i] = v
 
     def sel(self, sensor, offset, ed2, ed3):
         self.frame()
