@@ -1,11 +1,18 @@
-// Build-time settings of the image entry. Put another
-// core/driver_entry_settings.h first on the include path to build an image
-// with other settings.
+// Build-time settings of the image entry, fixed when the driver is built
+// (their defaults here; a build changes one with a line of a .settings file,
+// cmake/settings.cmake).
 #pragma once
 
 #include "efi_base.h"
 
 // Lowest accepted system-table revision; 0 switches the check off.
-inline constexpr UINT32 RequiredFirmwareRevision = 0;
+#ifndef PcdRequiredFirmwareRevision
+#define PcdRequiredFirmwareRevision 0
+#endif
+inline constexpr UINT32 RequiredFirmwareRevision = PcdRequiredFirmwareRevision;
+
 // Non-zero registers DriverUnload as the image's Unload function.
-inline constexpr UINT8 UnloadSupport = 0;
+#ifndef PcdUnloadSupport
+#define PcdUnloadSupport 0
+#endif
+inline constexpr UINT8 UnloadSupport = PcdUnloadSupport;

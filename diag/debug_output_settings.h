@@ -1,22 +1,48 @@
-// Build-time settings of the debug output targets. Only the targets' own
-// sources include this header, so that an image can be built with other
-// settings by putting another diag/debug_output_settings.h first on its
-// include path.
+// Build-time settings of the debug output targets, fixed when the driver is
+// built (their defaults here; a build changes one with a line of a
+// .settings file, cmake/settings.cmake).
 #pragma once
 
 #include "efi_base.h"
 
 // The framed port, direct serial and UART targets test no hardware: their
 // IsSupported answers the switch as built.
-inline constexpr BOOLEAN FramedPortOutputOn = FALSE;
-inline constexpr BOOLEAN SerialDirectOutputOn = FALSE;
-inline constexpr BOOLEAN UartOutputOn = TRUE;
+#ifndef PcdFramedPortOutputOn
+#define PcdFramedPortOutputOn FALSE
+#endif
+inline constexpr BOOLEAN FramedPortOutputOn = PcdFramedPortOutputOn;
+
+#ifndef PcdSerialDirectOutputOn
+#define PcdSerialDirectOutputOn FALSE
+#endif
+inline constexpr BOOLEAN SerialDirectOutputOn = PcdSerialDirectOutputOn;
+
+#ifndef PcdUartOutputOn
+#define PcdUartOutputOn TRUE
+#endif
+inline constexpr BOOLEAN UartOutputOn = PcdUartOutputOn;
+
 // The debugger port target is tested for a debugger only when this is on.
-inline constexpr BOOLEAN DebuggerPortOutputOn = TRUE;
+#ifndef PcdDebuggerPortOutputOn
+#define PcdDebuggerPortOutputOn TRUE
+#endif
+inline constexpr BOOLEAN DebuggerPortOutputOn = PcdDebuggerPortOutputOn;
+
 // Count the debugger port as supported without testing DR2.
-inline constexpr BOOLEAN DebuggerPortForceOn = FALSE;
+#ifndef PcdDebuggerPortForceOn
+#define PcdDebuggerPortForceOn FALSE
+#endif
+inline constexpr BOOLEAN DebuggerPortForceOn = PcdDebuggerPortForceOn;
+
 // I/O port of the framed output.
-inline constexpr UINT16 FramedPortNumber = 0x0080;
+#ifndef PcdFramedPortNumber
+#define PcdFramedPortNumber 0x0080
+#endif
+inline constexpr UINT16 FramedPortNumber = PcdFramedPortNumber;
+
 // Register base of the direct serial output, and the fixed base of the UART
 // writer: up to 0xFFFF an I/O port base, above it a memory-mapped base.
-inline constexpr UINT64 SerialPortBase = 0x3F8;
+#ifndef PcdSerialPortBase
+#define PcdSerialPortBase 0x3F8
+#endif
+inline constexpr UINT64 SerialPortBase = PcdSerialPortBase;

@@ -81,6 +81,81 @@ BOOLEAN BringToD0(PciCfgAddress Function, UINT16 PowerControlOffset) {
   return TRUE;
 }
 
+// What the validation leaves: the bus of the UART function and the windows
+// every bridge on the way forwards.
+struct ValidatedPath {
+  UINT32 Bus;
+  Window IoWindow;
+  Window MemoryWindow;
+};
+
+// Validation: every bridge forwards a bus range and a window inside the one
+// above it. FALSE when one does not.
+BOOLEAN ValidateBridges(UINTN Bridges, ValidatedPath &Path) {
+  Path = {0, WholeIoSpace, WholeMemorySpace};
+  for (UINTN Index = 0; Index < Bridges; ++Index) {
+    const PciCfgAddress Bridge = FunctionAddress(Path.Bus, UartPciPath[Index]);
+    const UINT8 Secondary = PciCfgRead8(Bridge + SecondaryBusRegister);
+    const UINT8 Subordinate = PciCfgRead8(Bridge + SubordinateBusRegister);
+    if (Secondary == 0 || Secondary > Subordinate) {
+      return FALSE;
+    }
+    if (UartMemoryMapped) {
+      const UINT32 Low = PciCfgRead16(Bridge + MemoryBaseRegister) & MemoryWindowMask;
+      const UINT32 High = PciCfgRead16(Bridge + MemoryLimitRegister) & MemoryWindowMask;
+      if (!NarrowWindow(Path.MemoryWindow, Low, High)) {
+        return FALSE;
+      }
+    } else {
+      const UINT32 Low = ReadIoBound(Bridge, IoBaseRegister, IoBaseUpperRegister);
+      const UINT32 High = ReadIoBound(Bridge, IoLimitRegister, IoLimitUpperRegister);
+      if (!NarrowWindow(Path.IoWindow, Low, High)) {
+        return FALSE;
+      }
+    }
+    Path.Bus = Secondary;
+  }
+  return TRUE;
+}
+
+// The UART function's registers: the first BAR of the kind in use,
+// programmed with SerialPortBase when empty, and reachable through the
+// path's windows. 0 when there is none.
+UINT32 AssignUartBase(PciCfgAddress Function, const ValidatedPath &Path) {
+  const UINT32 Mask = UartMemoryMapped ? MemoryBarMask : IoBarMask;
+  PciCfgAddress Bar = 0;
+  for (UINT32 Index = 0; Index < BarCount && Bar == 0; ++Index) {
+    const PciCfgAddress Candidate = Function + FirstBar + 4 * static_cast<PciCfgAddress>(Index);
+    const BOOLEAN IsIo = (PciCfgRead32(Candidate) & BarIsIo) != 0;
+    if (IsIo != UartMemoryMapped) {
+      Bar = Candidate;
+    }
+  }
+  if (Bar == 0) {
+    return 0;
+  }
+  const UINT32 Base = ProgramBarIfEmpty(Bar, static_cast<UINT32>(SerialPortBase), Mask);
+  // A BAR that still reads 0 decodes nothing: there are no registers to reach.
+  const BOOLEAN Reachable = UartMemoryMapped ? Within(Path.MemoryWindow, (Base >> 16) & MemoryWindowMask)
+                                             : Within(Path.IoWindow, Base >> 12);
+  return Base != 0 && Reachable ? Base : 0;
+}
+
+// Enabling: the UART function first, then the bridges from bus 0 down.
+void EnablePath(UINTN Bridges, PciCfgAddress Function, UINT16 PowerControlOffset, UINT32 Base) {
+  PciCfgOr16(Function + CommandRegister, DecodingBit);
+  if (BringToD0(Function, PowerControlOffset)) {
+    UartSetRegister(Base, UartFifoControl, UartFifoSetting & FifoControlAfterPowerUp);
+  }
+  UINT32 Bus = 0;
+  for (UINTN Index = 0; Index < Bridges; ++Index) {
+    const PciCfgAddress Bridge = FunctionAddress(Bus, UartPciPath[Index]);
+    PciCfgOr16(Bridge + CommandRegister, DecodingBit);
+    BringToD0(Bridge, UartPciPath[Index].PowerControlOffset);
+    Bus = PciCfgRead8(Bridge + SecondaryBusRegister);
+  }
+}
+
 }  // namespace
 
 UINT32 BridgeIoWindowBound(UINT8 Byte, UINT16 Upper) {
@@ -105,68 +180,16 @@ UINTN FindUartBase(void) {
     return SerialPortBase;
   }
   const UINTN Bridges = Entries - 1;
-
-  // Validation: every bridge forwards a bus range and a window inside the one above it.
-  UINT32 Bus = 0;
-  Window IoWindow = WholeIoSpace;
-  Window MemoryWindow = WholeMemorySpace;
-  for (UINTN Index = 0; Index < Bridges; ++Index) {
-    const PciCfgAddress Bridge = FunctionAddress(Bus, UartPciPath[Index]);
-    const UINT8 Secondary = PciCfgRead8(Bridge + SecondaryBusRegister);
-    const UINT8 Subordinate = PciCfgRead8(Bridge + SubordinateBusRegister);
-    if (Secondary == 0 || Secondary > Subordinate) {
-      return 0;
-    }
-    if (UartMemoryMapped) {
-      const UINT32 Low = PciCfgRead16(Bridge + MemoryBaseRegister) & MemoryWindowMask;
-      const UINT32 High = PciCfgRead16(Bridge + MemoryLimitRegister) & MemoryWindowMask;
-      if (!NarrowWindow(MemoryWindow, Low, High)) {
-        return 0;
-      }
-    } else {
-      const UINT32 Low = ReadIoBound(Bridge, IoBaseRegister, IoBaseUpperRegister);
-      const UINT32 High = ReadIoBound(Bridge, IoLimitRegister, IoLimitUpperRegister);
-      if (!NarrowWindow(IoWindow, Low, High)) {
-        return 0;
-      }
-    }
-    Bus = Secondary;
+  ValidatedPath Path;
+  if (!ValidateBridges(Bridges, Path)) {
+    return 0;
   }
-
-  // The UART function: the first BAR of the kind in use.
   const UartPciPathEntry &Uart = UartPciPath[Bridges];
-  const PciCfgAddress Function = FunctionAddress(Bus, Uart);
-  const UINT32 Mask = UartMemoryMapped ? MemoryBarMask : IoBarMask;
-  PciCfgAddress Bar = 0;
-  for (UINT32 Index = 0; Index < BarCount && Bar == 0; ++Index) {
-    const PciCfgAddress Candidate = Function + FirstBar + 4 * static_cast<PciCfgAddress>(Index);
-    const BOOLEAN IsIo = (PciCfgRead32(Candidate) & BarIsIo) != 0;
-    if (IsIo != UartMemoryMapped) {
-      Bar = Candidate;
-    }
-  }
-  if (Bar == 0) {
+  const PciCfgAddress Function = FunctionAddress(Path.Bus, Uart);
+  const UINT32 Base = AssignUartBase(Function, Path);
+  if (Base == 0) {
     return 0;
   }
-  const UINT32 Base = ProgramBarIfEmpty(Bar, static_cast<UINT32>(SerialPortBase), Mask);
-  // A BAR that still reads 0 decodes nothing: there are no registers to reach.
-  const BOOLEAN Reachable =
-      UartMemoryMapped ? Within(MemoryWindow, (Base >> 16) & MemoryWindowMask) : Within(IoWindow, Base >> 12);
-  if (Base == 0 || !Reachable) {
-    return 0;
-  }
-
-  // Enabling: the UART function first, then the bridges from bus 0 down.
-  PciCfgOr16(Function + CommandRegister, DecodingBit);
-  if (BringToD0(Function, Uart.PowerControlOffset)) {
-    UartSetRegister(Base, UartFifoControl, UartFifoSetting & FifoControlAfterPowerUp);
-  }
-  Bus = 0;
-  for (UINTN Index = 0; Index < Bridges; ++Index) {
-    const PciCfgAddress Bridge = FunctionAddress(Bus, UartPciPath[Index]);
-    PciCfgOr16(Bridge + CommandRegister, DecodingBit);
-    BringToD0(Bridge, UartPciPath[Index].PowerControlOffset);
-    Bus = PciCfgRead8(Bridge + SecondaryBusRegister);
-  }
+  EnablePath(Bridges, Function, Uart.PowerControlOffset, Base);
   return Base;
 }

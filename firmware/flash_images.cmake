@@ -90,9 +90,9 @@ endfunction()
 errorlog_add_flash_image(OVMF-ErrorLogDxe.fd ErrorLogDxe.ffs)
 
 # Test images that carry the driver's debug lines to QEMU's own serial
-# devices: the whole driver compiled again with settings directories of
-# image_settings/ first on its include path (the product keeps its defaults).
-# errorlog_add_debug_image(<suffix> <settings directories...>): ErrorLogDxe<suffix>.efi
+# devices: the whole driver compiled again with settings of image_settings/
+# (the product keeps its defaults).
+# errorlog_add_debug_image(<suffix> <image_settings/ names...>): ErrorLogDxe<suffix>.efi
 # and .ffs (same file GUID and dependency expression as the product), the
 # harness ErrorLogHarness<suffix>.efi that carries it, and OVMF-ErrorLogDxe<suffix>.fd.
 function(errorlog_add_debug_image suffix)

@@ -155,27 +155,20 @@ void CheckEffects(const std::vector<Access> &expected, const char *what) {
              expected.size(), sim::ToString(i < got.size() ? got[i] : expected[i]).c_str());
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  sim::ResetPlatform();
-  sim::Firmware &fw = sim::Firmware::Get();
+// Set-up: the debug registers, the enable MSR and CR4 as the input says.
+void SetUpDebugRegisters(InputReader &in, uint8_t flags) {
   sim::Machine &machine = sim::Machine::Get();
-  InputReader in(data, size);
-
-  const uint8_t flags = in.U8();
   machine.dr2 = (flags & 1) != 0 ? Port : in.U16();
   machine.dr3 = (flags & 2) != 0 ? (in.U64() | 1) : 0;
   machine.SetMsr(EnableMsr, (flags & 4) != 0 ? 1 : 0);
   machine.dr7 = (flags & 8) != 0 ? (Dr7Armed | (in.U32() & 0xFF)) : in.U32();
   machine.cr4 = (flags & 0x10) != 0 ? 0x8 | 0x20 : 0x20;
-  Registry registry;
-  if ((flags & 0x20) != 0) {
-    registry.Build(in);
-    fw.Install(HeapBufferRegistryProtocolGuid, &registry.interface);
-  }
+}
 
-  // Start-up: the arming sequence, or nothing.
+// Start-up and its check: the arming sequence when a debugger is there and
+// the registers are not armed yet, or no register write.
+void StartAndCheckArming() {
+  sim::Machine &machine = sim::Machine::Get();
   const uint64_t msrBefore = machine.Msr(EnableMsr);
   const uint64_t dr7Before = machine.dr7;
   const uint64_t cr4Before = machine.cr4;
@@ -189,87 +182,142 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
               {Op::Dr7Write, 0, 8, Dr7Armed},
               {Op::Cr4Write, 0, 8, cr4Before | 8}};
   }
-  {
-    std::vector<Access> got;
-    for (const Access &a : Effects()) {
-      if (a.op != Op::PortWrite && a.op != Op::MmioWrite) got.push_back(a);
-    }
-    FUZZ_CHECK(got == arming, "start-up: %zu register writes, expected %zu", got.size(), arming.size());
+  std::vector<Access> got;
+  for (const Access &a : Effects()) {
+    if (a.op != Op::PortWrite && a.op != Op::MmioWrite) got.push_back(a);
   }
+  FUZZ_CHECK(got == arming, "start-up: %zu register writes, expected %zu", got.size(), arming.size());
   FUZZ_CHECK(DebugOutputTargetList[1] == &DebuggerPortTarget, "DebuggerPortTarget is not the second target");
+}
 
-  // Whether the buffer is used: a debugger value in DR3, a registered buffer
-  // with the signature and a non-empty area that fits the buffer.
-  size_t payloadSize = 0;
-  uint8_t *payload = registry.Payload(payloadSize);
-  const bool usable = machine.dr3 != 0 && payload != nullptr && payloadSize > AreaOffset &&
-                      Get<uint32_t>(payload, 0) == BufferSignature && Get<uint16_t>(payload, AreaSizeAt) != 0 &&
-                      AreaOffset + Get<uint16_t>(payload, AreaSizeAt) <= payloadSize;
-  std::vector<uint8_t> expectedPayload;
-  if (payload != nullptr) expectedPayload.assign(payload, payload + payloadSize);
+// The registered heap buffer and what the model owes it.
+struct OwedBuffer {
+  uint8_t *payload;
+  size_t payloadSize;
+  // Used: a debugger value in DR3, a registered buffer with the signature
+  // and a non-empty area that fits the buffer.
+  bool usable;
+  std::vector<uint8_t> bytes;  // the payload as it must be
+};
 
+OwedBuffer FindOwedBuffer(Registry &registry) {
+  OwedBuffer buffer{};
+  buffer.payload = registry.Payload(buffer.payloadSize);
+  const uint8_t *payload = buffer.payload;
+  buffer.usable = sim::Machine::Get().dr3 != 0 && payload != nullptr && buffer.payloadSize > AreaOffset &&
+                  Get<uint32_t>(payload, 0) == BufferSignature && Get<uint16_t>(payload, AreaSizeAt) != 0 &&
+                  AreaOffset + Get<uint16_t>(payload, AreaSizeAt) <= buffer.payloadSize;
+  if (payload != nullptr) buffer.bytes.assign(payload, payload + buffer.payloadSize);
+  return buffer;
+}
+
+// The model: the accesses a WriteText of the text owes, with the bytes it
+// collects into the owed buffer; TRUE when bytes were stored in the area.
+bool OweWriteText(const uint8_t *text, size_t length, bool nullText, OwedBuffer &buffer, std::vector<Access> &expected) {
+  const uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nullText ? nullptr : text));
+  if (!buffer.usable) {
+    expected.push_back(Signal(low, static_cast<uint32_t>(length)));
+    return false;
+  }
+  if (buffer.bytes[OutputEnabledAt] != 1) {
+    return false;  // dropped
+  }
+  if (buffer.bytes[CollectModeAt] != 1) {
+    expected.push_back(Signal(low, static_cast<uint32_t>(length)));
+    return false;
+  }
+  if (nullText) {
+    return false;
+  }
+  const uint16_t leading = length == 0 ? 0 : static_cast<uint16_t>(text[0] | (length >= 2 ? text[1] << 8 : 0));
+  expected.push_back({Op::PortWrite, 0xFFED, 2, leading});
+  const uint16_t areaSize = Get<uint16_t>(buffer.bytes.data(), AreaSizeAt);
+  uint16_t fill = Get<uint16_t>(buffer.bytes.data(), FillCountAt);
+  const uint32_t area = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffer.payload + AreaOffset));
+  for (size_t i = 0; i < length; ++i) {
+    if (fill >= areaSize) {
+      expected.push_back(Signal(area, areaSize));
+      fill = 0;
+    }
+    buffer.bytes[AreaOffset + fill] = text[i];
+    ++fill;
+  }
+  Put<uint16_t>(buffer.bytes.data(), FillCountAt, fill);
+  return length != 0;
+}
+
+// Drive: one QueryFilter, checked against the buffer's filter word.
+void QueryFilter(InputReader &in, const OwedBuffer &buffer) {
+  const uint64_t initial = in.U64();
+  uint64_t filter = initial;
+  FUZZ_CHECK_EQ(DebuggerPortTarget.QueryFilter(&filter), TRUE, "QueryFilter");
+  FUZZ_CHECK_EQ(filter, buffer.usable ? Get<uint64_t>(buffer.payload, FilterMaskAt) : initial,
+                "QueryFilter filter word");
+}
+
+// Drive: one WriteText of a text (or NULL) from the input; the accesses it
+// owes go to expected. TRUE when bytes were collected.
+bool WriteText(InputReader &in, uint8_t op, bool debugger, OwedBuffer &buffer, std::vector<Access> &expected) {
+  const size_t length = (op & 4) != 0 ? in.U16() % 0x600 : in.U8() % 32;
+  ExactBuffer text(in.Bytes(length));
+  const bool nullText = (op & 3) == 3;
+  const bool collected = debugger && OweWriteText(text.Data(), length, nullText, buffer, expected);
+  DebuggerPortTarget.WriteText(nullText ? nullptr : text.Data(), length);
+  text.CheckUnchanged("text");
+  if (fuzz::Verbose()) {
+    std::fprintf(stderr, "WriteText of %zu bytes%s: %zu accesses expected (usable buffer: %d)\n", length,
+                 nullText ? " (NULL)" : "", expected.size(), buffer.usable);
+  }
+  return collected;
+}
+
+// Check: the heap buffer is the owed one, and a collecting write leaves
+// FillCount within AreaSize.
+void CheckBuffer(const OwedBuffer &buffer, bool collected) {
+  const uint8_t *payload = buffer.payload;
+  if (payload != nullptr && buffer.payloadSize != 0) {
+    FUZZ_CHECK(std::memcmp(payload, buffer.bytes.data(), buffer.payloadSize) == 0,
+               "heap buffer differs from the owed one (FillCount 0x%x, expected 0x%x)",
+               Get<uint16_t>(payload, FillCountAt), Get<uint16_t>(buffer.bytes.data(), FillCountAt));
+  }
+  if (collected) {
+    FUZZ_CHECK(Get<uint16_t>(payload, FillCountAt) <= Get<uint16_t>(payload, AreaSizeAt),
+               "FillCount 0x%x above AreaSize 0x%x after a collected text", Get<uint16_t>(payload, FillCountAt),
+               Get<uint16_t>(payload, AreaSizeAt));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  sim::ResetPlatform();
+  InputReader in(data, size);
+
+  const uint8_t flags = in.U8();
+  SetUpDebugRegisters(in, flags);
+  Registry registry;
+  if ((flags & 0x20) != 0) {
+    registry.Build(in);
+    sim::Firmware::Get().Install(HeapBufferRegistryProtocolGuid, &registry.interface);
+  }
+  StartAndCheckArming();
+
+  const bool debugger = sim::Machine::Get().dr2 == Port;
+  OwedBuffer buffer = FindOwedBuffer(registry);
   for (unsigned n = 0; n < MaxOperations && !in.AtEnd(); ++n) {
     const uint8_t op = in.U8();
-    machine.ClearLog();
+    sim::Machine::Get().ClearLog();
     const fuzz::DriverStateSnapshot state;
     std::vector<Access> expected;
-    bool collected = false;  // bytes were stored in the area
+    bool collected = false;
     if ((op & 3) == 2) {
-      const uint64_t initial = in.U64();
-      uint64_t filter = initial;
-      FUZZ_CHECK_EQ(DebuggerPortTarget.QueryFilter(&filter), TRUE, "QueryFilter");
-      FUZZ_CHECK_EQ(filter, usable ? Get<uint64_t>(payload, FilterMaskAt) : initial, "QueryFilter filter word");
+      QueryFilter(in, buffer);
     } else {
-      const size_t length = (op & 4) != 0 ? in.U16() % 0x600 : in.U8() % 32;
-      ExactBuffer text(in.Bytes(length));
-      const bool nullText = (op & 3) == 3;
-      const uint8_t *pointer = nullText ? nullptr : text.Data();
-      const uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
-      if (debugger) {
-        if (!usable) {
-          expected.push_back(Signal(low, static_cast<uint32_t>(length)));
-        } else if (expectedPayload[OutputEnabledAt] != 1) {
-          // dropped
-        } else if (expectedPayload[CollectModeAt] != 1) {
-          expected.push_back(Signal(low, static_cast<uint32_t>(length)));
-        } else if (!nullText) {
-          const uint16_t leading =
-              length == 0 ? 0 : static_cast<uint16_t>(text.Data()[0] | (length >= 2 ? text.Data()[1] << 8 : 0));
-          expected.push_back({Op::PortWrite, 0xFFED, 2, leading});
-          collected = length != 0;
-          const uint16_t areaSize = Get<uint16_t>(expectedPayload.data(), AreaSizeAt);
-          uint16_t fill = Get<uint16_t>(expectedPayload.data(), FillCountAt);
-          const uint32_t area = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(payload + AreaOffset));
-          for (size_t i = 0; i < length; ++i) {
-            if (fill >= areaSize) {
-              expected.push_back(Signal(area, areaSize));
-              fill = 0;
-            }
-            expectedPayload[AreaOffset + fill] = text.Data()[i];
-            ++fill;
-          }
-          Put<uint16_t>(expectedPayload.data(), FillCountAt, fill);
-        }
-      }
-      DebuggerPortTarget.WriteText(pointer, length);
-      text.CheckUnchanged("text");
-      if (fuzz::Verbose()) {
-        std::fprintf(stderr, "WriteText of %zu bytes%s: %zu accesses expected (usable buffer: %d)\n", length,
-                     nullText ? " (NULL)" : "", expected.size(), usable);
-      }
+      collected = WriteText(in, op, debugger, buffer, expected);
     }
     CheckEffects(expected, (op & 3) == 2 ? "QueryFilter" : "WriteText");
     state.CheckUnchangedExcept({}, "debugger output");
-    if (payload != nullptr && payloadSize != 0) {
-      FUZZ_CHECK(std::memcmp(payload, expectedPayload.data(), payloadSize) == 0,
-                 "heap buffer differs from the owed one (FillCount 0x%x, expected 0x%x)",
-                 Get<uint16_t>(payload, FillCountAt), Get<uint16_t>(expectedPayload.data(), FillCountAt));
-    }
-    if (collected) {
-      FUZZ_CHECK(Get<uint16_t>(payload, FillCountAt) <= Get<uint16_t>(payload, AreaSizeAt),
-                 "FillCount 0x%x above AreaSize 0x%x after a collected text", Get<uint16_t>(payload, FillCountAt),
-                 Get<uint16_t>(payload, AreaSizeAt));
-    }
+    CheckBuffer(buffer, collected);
   }
   return 0;
 }

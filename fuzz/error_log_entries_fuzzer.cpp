@@ -39,7 +39,7 @@
 #include "sim/recording_logger.h"
 #include "targets/log_target_table.h"
 #include "translate/error_log_entries.h"
-#include "translate/record_formats.h"
+#include "translate/record_dispatch.h"
 
 namespace {
 
@@ -188,27 +188,24 @@ EFI_STATUS Invoke(const ErrorLogProtocol *protocol, Call &call) {
   }
 }
 
-}  // namespace
+using Loggers = std::vector<std::unique_ptr<sim::RecordingLogger>>;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  sim::ResetPlatform();
-  sim::Firmware &fw = sim::Firmware::Get();
-  sim::Machine &machine = sim::Machine::Get();
-  InputReader in(data, size);
-
-  // The processor: the signature of VariantF17M3, or any other.
-  const uint8_t setup = in.U8();
+// Set-up: the processor, with the signature of VariantF17M3 or any other;
+// TRUE for VariantF17M3.
+bool SetUpProcessor(InputReader &in, uint8_t setup) {
   uint32_t eax = 0x00830F10;
   uint32_t ebx = 0x40000000;
   if ((setup & 1) == 0) {
     eax = in.U32();
     ebx = in.U32();
   }
-  machine.SetCpuid(0x80000001, eax, ebx, 0, 0);
-  const bool f17m3 = (eax & 0x0FFF0F00) == 0x00830F00 && (ebx >> 28) == 4;
+  sim::Machine::Get().SetCpuid(0x80000001, eax, ebx, 0, 0);
+  return (eax & 0x0FFF0F00) == 0x00830F00 && (ebx >> 28) == 4;
+}
 
-  // The Data Fabric: a node count, ECC control values for the node devices,
-  // optionally arbitrary bus numbers in their bus registers.
+// Set-up: the Data Fabric, a node count, ECC control values for the node
+// devices, optionally arbitrary bus numbers in their bus registers.
+void SetUpDataFabric(InputReader &in, uint8_t setup) {
   const uint8_t nodeCount = in.U8();
   std::vector<uint32_t> eccControl(nodeCount, 0);
   for (unsigned n = 0; n < nodeCount && n < DataFabricModel::NodeDevices; ++n) {
@@ -217,15 +214,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   DataFabricModel::Install(eccControl);
   if ((setup & 2) != 0) {
     for (unsigned n = 0; n < DataFabricModel::NodeDevices; ++n) {
-      machine.Pci().Set8(DataFabricModel::NodeBusAddress(n), in.U8());
+      sim::Machine::Get().Pci().Set8(DataFabricModel::NodeBusAddress(n), in.U8());
     }
   }
+}
 
-  sim::DebugPrintPeer peer;
-  if ((setup & 4) != 0) {
-    peer.Install();
-  }
-  std::vector<std::unique_ptr<sim::RecordingLogger>> loggers;
+// Set-up: up to MaxLoggers loggers, each serving the log types and answering
+// writes as the input says.
+Loggers SetUpLoggers(InputReader &in) {
+  Loggers loggers;
   for (unsigned n = in.U8() % (MaxLoggers + 1); n > 0; --n) {
     auto logger = std::make_unique<sim::RecordingLogger>();
     const uint8_t serves = in.U8();
@@ -236,7 +233,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     logger->Install();
     loggers.push_back(std::move(logger));
   }
+  return loggers;
+}
 
+// Start-up: the driver loaded, in the variant the processor gives, with one
+// ErrorLogProtocol.
+const ErrorLogProtocol *StartDriver(bool f17m3) {
+  sim::Firmware &fw = sim::Firmware::Get();
   FUZZ_CHECK_EQ(sim::LoadDriver(), EFI_SUCCESS, "DriverEntry");
   FUZZ_CHECK_EQ(RecordVariant, f17m3 ? RecordVariantF17M3 : RecordVariantDefault, "RecordVariant");
   const std::vector<EFI_HANDLE> handles = fw.HandlesWith(ErrorLogProtocolGuid);
@@ -244,85 +247,126 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const auto *protocol = static_cast<const ErrorLogProtocol *>(fw.InterfaceOf(handles[0], ErrorLogProtocolGuid));
   // Settles the debug-print cache, the one static a message may fill.
   FindDebugPrintProtocol();
+  return protocol;
+}
+
+// What a call is checked against, taken just before it.
+struct CallBaseline {
+  sim::RecordingLogger *descriptorLogger;
+  sim::RecordingLogger *selLogger;
+  std::vector<size_t> writesBefore;
+  size_t poolBefore;
+  uint64_t allocationsBefore;
+  RecordBufferStorage bufferBefore;
+};
+
+CallBaseline TakeBaseline(const Loggers &loggers) {
+  sim::Firmware &fw = sim::Firmware::Get();
+  CallBaseline baseline{FirstLoggerOf(LogTypeSmbios, loggers), FirstLoggerOf(LogTypeIpmi, loggers), {},
+                        fw.OutstandingCount(), fw.AllocationCount(), {}};
+  for (const auto &logger : loggers) baseline.writesBefore.push_back(logger->writes.size());
+  std::memcpy(&baseline.bufferBefore, &RecordBuffer, sizeof baseline.bufferBefore);
+  sim::Machine::Get().ClearLog();
+  fw.ClearCalls();
+  return baseline;
+}
+
+// Check: only RecordBuffer of the driver's statics written, the caller's
+// records untouched, no pool, no boot service but the TPL pair and the
+// debug-print look-up, and hardware only for the ECC classification.
+void CheckSideEffects(const Call &call, const CallBaseline &baseline, const fuzz::DriverStateSnapshot &state,
+                      const char *name) {
+  sim::Firmware &fw = sim::Firmware::Get();
+  state.CheckUnchangedExcept({{&RecordBuffer, sizeof RecordBuffer}}, name);
+  if (call.record) call.record->CheckUnchanged("input record");
+  if (call.dimm) call.dimm->CheckUnchanged("DimmSelector");
+  if (call.location) call.location->CheckUnchanged("McaLocation");
+  FUZZ_CHECK(fw.OutstandingCount() == baseline.poolBefore && fw.AllocationCount() == baseline.allocationsBefore,
+             "%s: pool taken", name);
+  for (const sim::ServiceCall &c : fw.Calls()) {
+    FUZZ_CHECK(c.service == sim::Service::RaiseTPL || c.service == sim::Service::RestoreTPL ||
+                   (c.service == sim::Service::LocateProtocol && c.guid == DebugPrintProtocolGuid),
+               "%s: boot service %s called", name, sim::ServiceName(c.service));
+  }
+  CheckHardwareAccesses(sim::Machine::Get().Log(), name);
+  // Only the ECC classification of a machine check reads hardware.
+  if (call.entry != EntryMca) {
+    FUZZ_CHECK(sim::Machine::Get().Log().empty(), "%s: hardware touched", name);
+  }
+}
+
+// Check: the records written by this call, and RecordBuffer after it,
+// against the oracle's.
+void CheckRecords(const Call &call, bool f17m3, const Loggers &loggers, const CallBaseline &baseline,
+                  const char *name) {
+  const char *variant = f17m3 ? "F17M3" : "Default";
+  const fuzz::ExpectedReport expected = fuzz::ExpectReport(
+      {KindOf(call.entry), f17m3, call.record ? call.record->Data() : nullptr,
+       call.location ? call.location->Data() : nullptr, call.bankIndex, baseline.bufferBefore.Bytes});
+  size_t descriptors = 0;
+  size_t sels = 0;
+  for (size_t i = 0; i < loggers.size(); ++i) {
+    const sim::RecordingLogger &logger = *loggers[i];
+    for (size_t w = baseline.writesBefore[i]; w < logger.writes.size(); ++w) {
+      const sim::LogWrite &write = logger.writes[w];
+      FUZZ_CHECK(write.data == RecordBuffer.Bytes, "%s: record not written from RecordBuffer", name);
+      FUZZ_CHECK_EQ(write.alert, FALSE, "Alert");
+      FUZZ_CHECK(write.recordId != nullptr, "%s: no RecordId", name);
+      if (write.logType == LogTypeSmbios) {
+        ++descriptors;
+        FUZZ_CHECK(&logger == baseline.descriptorLogger, "%s: descriptor not sent to the first logger of type 0", name);
+        FUZZ_CHECK_EQ(write.dataSize, call.entry == EntryMca ? McaDescriptorSize : ShortDescriptorSize,
+                      "descriptor DataSize");
+        const std::string wrong = expected.sentDescriptor.Mismatch(write.bytes.data(), write.bytes.size());
+        FUZZ_CHECK(wrong.empty(), "%s (%s): descriptor %s", name, variant, wrong.c_str());
+      } else {
+        FUZZ_CHECK_EQ(write.logType, LogTypeIpmi, "LogType of a write");
+        ++sels;
+        FUZZ_CHECK(&logger == baseline.selLogger, "%s: SEL record not sent to the first logger of type 1", name);
+        FUZZ_CHECK_EQ(write.dataSize, SelRecordDataSize, "SEL DataSize");
+        FUZZ_CHECK_EQ(write.bytes.size(), sizeof(SelRecord), "SEL bytes recorded");
+        const std::string wrong = expected.sentSel.Mismatch(write.bytes.data(), write.bytes.size());
+        FUZZ_CHECK(wrong.empty(), "%s (%s): SEL record %s", name, variant, wrong.c_str());
+      }
+    }
+  }
+  if (fuzz::Verbose()) {
+    std::fprintf(stderr, "%s (%s): %zu descriptor, %zu SEL writes, %zu hardware accesses\n", name, variant,
+                 descriptors, sels, sim::Machine::Get().Log().size());
+  }
+  FUZZ_CHECK(descriptors == (expected.descriptor && baseline.descriptorLogger != nullptr ? 1u : 0u),
+             "%s: %zu descriptor writes, the build %s", name, descriptors, expected.descriptor ? "succeeds" : "fails");
+  FUZZ_CHECK(sels == (expected.sel && baseline.selLogger != nullptr ? 1u : 0u), "%s: %zu SEL writes, the build %s",
+             name, sels, expected.sel ? "succeeds" : "fails");
+  // Nothing writes RecordBuffer after the SEL build (or the build that stopped).
+  const std::string wrong = expected.sentSel.Mismatch(RecordBuffer.Bytes, sizeof RecordBuffer.Bytes);
+  FUZZ_CHECK(wrong.empty(), "%s (%s): RecordBuffer after the call: %s", name, variant, wrong.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  sim::ResetPlatform();
+  InputReader in(data, size);
+
+  const uint8_t setup = in.U8();
+  const bool f17m3 = SetUpProcessor(in, setup);
+  SetUpDataFabric(in, setup);
+  sim::DebugPrintPeer peer;
+  if ((setup & 4) != 0) {
+    peer.Install();
+  }
+  const Loggers loggers = SetUpLoggers(in);
+  const ErrorLogProtocol *protocol = StartDriver(f17m3);
 
   for (unsigned n = 0; n < MaxCalls && !in.AtEnd(); ++n) {
     Call call = DecodeCall(in, f17m3);
     const char *name = EntryNames[call.entry];
-    sim::RecordingLogger *descriptorLogger = FirstLoggerOf(LogTypeSmbios, loggers);
-    sim::RecordingLogger *selLogger = FirstLoggerOf(LogTypeIpmi, loggers);
-    std::vector<size_t> writesBefore;
-    for (const auto &logger : loggers) writesBefore.push_back(logger->writes.size());
-    const size_t poolBefore = fw.OutstandingCount();
-    const uint64_t allocationsBefore = fw.AllocationCount();
-    RecordBufferStorage bufferBefore;
-    std::memcpy(&bufferBefore, &RecordBuffer, sizeof bufferBefore);
-    machine.ClearLog();
-    fw.ClearCalls();
+    const CallBaseline baseline = TakeBaseline(loggers);
     const fuzz::DriverStateSnapshot state;
-
     FUZZ_CHECK_EQ(Invoke(protocol, call), EFI_SUCCESS, name);
-
-    state.CheckUnchangedExcept({{&RecordBuffer, sizeof RecordBuffer}}, name);
-    if (call.record) call.record->CheckUnchanged("input record");
-    if (call.dimm) call.dimm->CheckUnchanged("DimmSelector");
-    if (call.location) call.location->CheckUnchanged("McaLocation");
-    FUZZ_CHECK(fw.OutstandingCount() == poolBefore && fw.AllocationCount() == allocationsBefore,
-               "%s: pool taken", name);
-    for (const sim::ServiceCall &c : fw.Calls()) {
-      FUZZ_CHECK(c.service == sim::Service::RaiseTPL || c.service == sim::Service::RestoreTPL ||
-                     (c.service == sim::Service::LocateProtocol && c.guid == DebugPrintProtocolGuid),
-                 "%s: boot service %s called", name, sim::ServiceName(c.service));
-    }
-    CheckHardwareAccesses(machine.Log(), name);
-
-    // The records written by this call, against the oracle's.
-    const fuzz::ExpectedReport expected = fuzz::ExpectReport(
-        {KindOf(call.entry), f17m3, call.record ? call.record->Data() : nullptr,
-         call.location ? call.location->Data() : nullptr, call.bankIndex, bufferBefore.Bytes});
-    size_t descriptors = 0;
-    size_t sels = 0;
-    for (size_t i = 0; i < loggers.size(); ++i) {
-      const sim::RecordingLogger &logger = *loggers[i];
-      for (size_t w = writesBefore[i]; w < logger.writes.size(); ++w) {
-        const sim::LogWrite &write = logger.writes[w];
-        FUZZ_CHECK(write.data == RecordBuffer.Bytes, "%s: record not written from RecordBuffer", name);
-        FUZZ_CHECK_EQ(write.alert, FALSE, "Alert");
-        FUZZ_CHECK(write.recordId != nullptr, "%s: no RecordId", name);
-        if (write.logType == LogTypeSmbios) {
-          ++descriptors;
-          FUZZ_CHECK(&logger == descriptorLogger, "%s: descriptor not sent to the first logger of type 0", name);
-          FUZZ_CHECK_EQ(write.dataSize, call.entry == EntryMca ? McaDescriptorSize : ShortDescriptorSize,
-                        "descriptor DataSize");
-          const std::string wrong = expected.sentDescriptor.Mismatch(write.bytes.data(), write.bytes.size());
-          FUZZ_CHECK(wrong.empty(), "%s (%s): descriptor %s", name, f17m3 ? "F17M3" : "Default", wrong.c_str());
-        } else {
-          FUZZ_CHECK_EQ(write.logType, LogTypeIpmi, "LogType of a write");
-          ++sels;
-          FUZZ_CHECK(&logger == selLogger, "%s: SEL record not sent to the first logger of type 1", name);
-          FUZZ_CHECK_EQ(write.dataSize, SelRecordDataSize, "SEL DataSize");
-          FUZZ_CHECK_EQ(write.bytes.size(), sizeof(SelRecord), "SEL bytes recorded");
-          const std::string wrong = expected.sentSel.Mismatch(write.bytes.data(), write.bytes.size());
-          FUZZ_CHECK(wrong.empty(), "%s (%s): SEL record %s", name, f17m3 ? "F17M3" : "Default", wrong.c_str());
-        }
-      }
-    }
-    if (fuzz::Verbose()) {
-      std::fprintf(stderr, "%s (%s): %zu descriptor, %zu SEL writes, %zu hardware accesses\n", name,
-                   f17m3 ? "F17M3" : "Default", descriptors, sels, machine.Log().size());
-    }
-    FUZZ_CHECK(descriptors == (expected.descriptor && descriptorLogger != nullptr ? 1u : 0u),
-               "%s: %zu descriptor writes, the build %s", name, descriptors,
-               expected.descriptor ? "succeeds" : "fails");
-    FUZZ_CHECK(sels == (expected.sel && selLogger != nullptr ? 1u : 0u), "%s: %zu SEL writes, the build %s", name,
-               sels, expected.sel ? "succeeds" : "fails");
-    // Nothing writes RecordBuffer after the SEL build (or the build that stopped).
-    const std::string wrong = expected.sentSel.Mismatch(RecordBuffer.Bytes, sizeof RecordBuffer.Bytes);
-    FUZZ_CHECK(wrong.empty(), "%s (%s): RecordBuffer after the call: %s", name, f17m3 ? "F17M3" : "Default",
-               wrong.c_str());
-    // Only the ECC classification of a machine check reads hardware.
-    if (call.entry != EntryMca) {
-      FUZZ_CHECK(machine.Log().empty(), "%s: hardware touched", name);
-    }
+    CheckSideEffects(call, baseline, state, name);
+    CheckRecords(call, f17m3, loggers, baseline, name);
   }
   return 0;
 }

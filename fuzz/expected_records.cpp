@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+// The rule tables of the differential model, generated at build time.
+#include "fuzz/oracle_rows.h"
+
 namespace fuzz {
 
 void ModelBytes::SetAll(const uint8_t *bytes) {
@@ -53,6 +56,7 @@ constexpr size_t SensorType = 10, SensorNumber = 11, EventData1 = 13, EventData2
 constexpr uint8_t SensorMemory = 0x0C, SensorCriticalInterrupt = 0x13, SensorOem = 0xC0;
 
 using Rule = ModelBytes::Rule;
+namespace rows = model_rows;
 
 void Descriptor(ModelBytes &b, uint8_t type, uint8_t code, uint8_t detail) {
   b.Set(0, type);
@@ -62,13 +66,7 @@ void Descriptor(ModelBytes &b, uint8_t type, uint8_t code, uint8_t detail) {
 
 // The fixed frame, then the sensor bytes.
 void SelHead(ModelBytes &b, uint8_t sensorType) {
-  b.Set(2, 0x02);
-  for (size_t i = 3; i <= 6; ++i) b.Set(i, 0x00);
-  b.Set(7, 0x21);
-  b.Set(8, 0x00);
-  b.Set(9, 0x04);
-  b.Set(12, 0x6F);
-  b.Set(EventData1, 0xA0);
+  for (const rows::FrameByte &frame : rows::SelFrame) b.Set(frame.offset, frame.value);
   b.Set(SensorType, sensorType);
   b.Set(SensorNumber, 0x00);
 }
@@ -110,17 +108,30 @@ bool IsPie(const Bank &bank) {
   return bank.HardwareId() == HwDataFabric && bank.McaType() == 1 && bank.Val() && bank.Ext() == 2;
 }
 
+const rows::UmcExtRow *UmcExtRowOf(const Bank &bank) {
+  for (const rows::UmcExtRow &row : rows::UmcExtRows) {
+    if (row.ext == bank.Ext()) return &row;
+  }
+  return nullptr;
+}
+
+// A memory-controller descriptor: the DRAM ECC error's event type is left
+// to the ECC class.
+void UmcDescriptor(const rows::UmcExtRow &row, ModelBytes &b) {
+  if (row.dramEcc) {
+    Descriptor(b, 0, 0x00, 0x00);
+    b.Leave(0, Rule::EccClass);
+  } else {
+    Descriptor(b, row.eventType, row.code, row.detail);
+  }
+}
+
 bool F17M3McaDescriptor(const uint8_t *record, const Bank &bank, ModelBytes &b) {
   if (bank.HardwareId() == HwUmc) {
-    switch (bank.Ext()) {
-      case 0:
-        Descriptor(b, 0, 0x00, 0x00);
-        b.Leave(0, Rule::EccClass);
-        return true;
-      case 4: Descriptor(b, 0x90, 0x10, 0x01); return true;
-      case 5: Descriptor(b, 0x90, 0x20, 0x01); return true;
-      default: return false;
-    }
+    const rows::UmcExtRow *row = UmcExtRowOf(bank);
+    if (row == nullptr) return false;
+    UmcDescriptor(*row, b);
+    return true;
   }
   if (!IsPie(bank)) return false;
   if (bank.SyndV()) {
@@ -132,10 +143,10 @@ bool F17M3McaDescriptor(const uint8_t *record, const Bank &bank, ModelBytes &b) 
   return true;
 }
 
-// Memory-controller instances 0 to 7; any other gives the index 0xFF.
+// The memory-controller instance of an InstanceId; any other gives the index 0xFF.
 uint8_t UmcInstance(uint32_t instanceId) {
-  for (uint32_t n = 0; n < 8; ++n) {
-    if (instanceId == 0x00050F00u + (n << 20)) return static_cast<uint8_t>(n);
+  for (size_t n = 0; n < sizeof rows::UmcInstanceIds / sizeof rows::UmcInstanceIds[0]; ++n) {
+    if (instanceId == rows::UmcInstanceIds[n]) return static_cast<uint8_t>(n);
   }
   return 0xFF;
 }
@@ -145,74 +156,70 @@ bool F17M3UmcSel(const uint8_t *record, const uint8_t *location, const Bank &ban
   // refuses one without it, writing nothing.
   if (location == nullptr) return false;
   SelHead(b, SensorMemory);
-  const unsigned ext = bank.Ext();
-  if (ext == 0) {
-    constexpr uint8_t ChannelCodes[8] = {0x00, 0x02, 0x06, 0x04, 0x0E, 0x0C, 0x08, 0x0A};
+  const rows::UmcExtRow *row = UmcExtRowOf(bank);
+  if (row == nullptr) return false;  // the frame and sensor bytes stay written
+  if (row->dramEcc) {
     const uint8_t channel = location[offsets::LocationChannel];
     b.Or(EventData1, bank.UcOrDeferred());
     b.And(EventData1, 0x0F);
-    if (channel < 8) {
-      b.Set(EventData2, ChannelCodes[channel]);
+    if (channel < sizeof rows::UmcChannelCodes) {
+      b.Set(EventData2, rows::UmcChannelCodes[channel]);
     } else {
       b.Leave(EventData2, Rule::Open);
     }
     b.Set(EventData3, location[offsets::LocationSocket]);
     return true;
   }
-  if (ext != 4 && ext != 5) return false;  // the frame and sensor bytes stay written
   const uint32_t a = static_cast<uint32_t>((bank.addr & 0x00FFFFFFFFFFFFFFULL) >> 32) & 0xF;
   const uint32_t w = a != 0 ? static_cast<uint32_t>(__builtin_ctz(a)) : 0;
   b.Or(EventData1, bank.UcOrDeferred());
   b.Set(EventData2, static_cast<uint8_t>((static_cast<uint32_t>(UmcInstance(bank.InstanceId())) << 4) | (w >> 1)));
-  b.Set(EventData3, static_cast<uint8_t>(record[offsets::RecordSocket] | (ext == 4 ? 0x10 : 0x20)));
+  b.Set(EventData3, static_cast<uint8_t>(record[offsets::RecordSocket] | row->eventData3High));
   return true;
 }
 
-struct OemSelRow {
-  unsigned hardwareId, mcaType;
-  uint8_t eventData3;
-  bool syndromeTypeOffset;  // SMU and MP5: with SyndV, offset 1 for syndrome type 2, else 2
-};
+bool ExtPasses(const rows::SelRow &row, const Bank &bank) {
+  switch (row.extTest) {
+    case rows::ExtTest::Any: return true;
+    case rows::ExtTest::Is: return bank.Ext() == row.ext;
+    case rows::ExtTest::IsNot: return bank.Ext() != row.ext;
+  }
+  return false;
+}
 
-// Every row but the memory controller's and the PIE's; all want Val.
-constexpr OemSelRow OemSelRows[] = {
-    {0x2E, 2, 0x87, false}, {0x01, 1, 0x8B, true},  {0x01, 2, 0x8C, true},  {0xFF, 1, 0x8A, false},
-    {0x05, 1, 0x89, false}, {0x46, 0, 0x8D, false}, {0xB0, 0, 0x80, false}, {0xB0, 1, 0x81, false},
-    {0xB0, 2, 0x82, false}, {0xB0, 3, 0x83, false}, {0xB0, 5, 0x84, false}, {0xB0, 6, 0x85, false},
-    {0xB0, 7, 0x86, false},
-};
+uint8_t SelOffset(const rows::SelRow &row, const Bank &bank) {
+  if (!bank.SyndV()) return bank.UcTwoElseOne();
+  switch (row.offset) {
+    case rows::OffsetRule::UcTwoElseOne: return bank.UcTwoElseOne();
+    case rows::OffsetRule::PieInfoBits: return (bank.Info() & 3) == 1 ? 1 : 2;
+    case rows::OffsetRule::SmuSyndromeType: return bank.SyndromeType() == 2 ? 1 : 2;
+  }
+  return 0;
+}
 
 bool F17M3McaSel(const uint8_t *record, const uint8_t *location, const Bank &bank, ModelBytes &b) {
   if (bank.HardwareId() == HwUmc) return F17M3UmcSel(record, location, bank, b);
-  if (IsPie(bank)) {
-    SelHead(b, SensorOem);
-    b.Or(EventData1, bank.SyndV() ? ((bank.Info() & 3) == 1 ? 1 : 2) : bank.UcTwoElseOne());
-    b.Set(EventData2, LocationByte(record));
-    if (bank.SyndV()) {
-      b.Set(EventData3, static_cast<uint8_t>(0x30 | bank.InfoDetail()));
-    } else {
-      b.Leave(EventData3, Rule::Open);
-    }
-    return true;
-  }
-  if (!bank.Val()) return false;
-  const bool nbio = bank.HardwareId() == 0x18 && bank.McaType() == 0 && bank.Ext() != 1;
-  const OemSelRow *row = nullptr;
-  for (const OemSelRow &r : OemSelRows) {
+  const rows::SelRow *row = nullptr;
+  for (const rows::SelRow &r : rows::F17M3SelRows) {
     if (r.hardwareId == bank.HardwareId() && r.mcaType == bank.McaType()) row = &r;
   }
-  if (!nbio && row == nullptr) return false;
+  if (row == nullptr || !bank.Val() || !ExtPasses(*row, bank)) return false;
   SelHead(b, SensorOem);
-  const bool byType = row != nullptr && row->syndromeTypeOffset && bank.SyndV();
-  b.Or(EventData1, byType ? (bank.SyndromeType() == 2 ? 1 : 2) : bank.UcTwoElseOne());
+  b.Or(EventData1, SelOffset(*row, bank));
   b.Set(EventData2, LocationByte(record));
-  b.Set(EventData3, nbio ? 0x40 : row->eventData3);
+  if (row->offset != rows::OffsetRule::PieInfoBits) {
+    b.Set(EventData3, row->eventData3);
+  } else if (bank.SyndV()) {
+    b.Set(EventData3, static_cast<uint8_t>(row->eventData3 | bank.InfoDetail()));
+  } else {
+    b.Leave(EventData3, Rule::Open);
+  }
   return true;
 }
 
 // --- VariantDefault machine checks -----------------------------------------
 
-enum class DefaultEntry { None, Umc0, Umc4, Umc5, DataFabric };
+enum class DefaultEntry { None, Umc, DataFabric };
 
 bool IsUmcBankNumber(uint64_t number) { return number == 15 || number == 16; }
 
@@ -221,12 +228,7 @@ bool IsUmcBankNumber(uint64_t number) { return number == 15 || number == 16; }
 DefaultEntry DefaultEntryOf(const uint8_t *record, const Bank &bank) {
   if (bank.status == 0) return DefaultEntry::None;
   if (IsUmcBankNumber(bank.number) && record[offsets::RecordDie] <= 3) {
-    switch (bank.Ext()) {
-      case 0: return DefaultEntry::Umc0;
-      case 4: return DefaultEntry::Umc4;
-      case 5: return DefaultEntry::Umc5;
-      default: return DefaultEntry::None;
-    }
+    return UmcExtRowOf(bank) != nullptr ? DefaultEntry::Umc : DefaultEntry::None;
   }
   if (bank.number == 22 && bank.Val() && bank.Ext() == 2) return DefaultEntry::DataFabric;
   return DefaultEntry::None;
@@ -246,12 +248,7 @@ bool DefaultMcaDescriptor(const uint8_t *record, ModelBytes &b) {
     const Bank bank(DefaultBank(record, slot));
     switch (DefaultEntryOf(record, bank)) {
       case DefaultEntry::None: continue;
-      case DefaultEntry::Umc0:
-        Descriptor(b, 0, 0x00, 0x00);
-        b.Leave(0, Rule::EccClass);
-        return true;
-      case DefaultEntry::Umc4: Descriptor(b, 0x90, 0x10, 0x01); return true;
-      case DefaultEntry::Umc5: Descriptor(b, 0x90, 0x20, 0x01); return true;
+      case DefaultEntry::Umc: UmcDescriptor(*UmcExtRowOf(bank), b); return true;
       case DefaultEntry::DataFabric:
         Descriptor(b, 0x90, (bank.Info() & 3) == 1 ? 0x31 : 0x32, LocationByte(record));
         b.Set(3, bank.InfoDetail());
@@ -262,7 +259,6 @@ bool DefaultMcaDescriptor(const uint8_t *record, ModelBytes &b) {
 }
 
 bool DefaultMcaSel(const uint8_t *record, ModelBytes &b) {
-  constexpr uint8_t ChannelCodes[8] = {0x03, 0x02, 0x00, 0x01, 0x07, 0x06, 0x04, 0x05};
   const uint8_t socket = record[offsets::RecordSocket];
   const uint8_t die = record[offsets::RecordDie];
   for (size_t slot = 0; slot < offsets::DefaultBankSlots; ++slot) {
@@ -282,9 +278,8 @@ bool DefaultMcaSel(const uint8_t *record, ModelBytes &b) {
     }
     SelHead(b, SensorMemory);
     b.Or(EventData1, bank.UcOrDeferred());
-    b.Set(EventData2, ChannelCodes[2 * die + (bank.number - 15)]);
-    const uint8_t high = entry == DefaultEntry::Umc4 ? 0x10 : entry == DefaultEntry::Umc5 ? 0x20 : 0x00;
-    b.Set(EventData3, static_cast<uint8_t>(socket | high));
+    b.Set(EventData2, rows::UmcBankChannels[2 * die + (bank.number - 15)]);
+    b.Set(EventData3, static_cast<uint8_t>(socket | UmcExtRowOf(bank)->eventData3High));
     return true;
   }
   return false;

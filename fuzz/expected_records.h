@@ -1,7 +1,10 @@
 // The oracle of the error_log_entries_fuzzer: what one ErrorLogProtocol
 // entry call leaves in RecordBuffer and hands to the loggers, worked out from
 // the input bytes alone with each kind's formulas, at the byte offsets of the
-// interface records, without any of the driver's code or definitions.
+// interface records, without any of the driver's code or definitions. Its
+// rule tables (SEL rows, memory-controller kinds, channel codes, instances)
+// are the differential model's, generated from tests/differential/model.py
+// at build time (oracle_rows.py), so that a rule stands once in the tests.
 //
 // The model follows RecordBuffer through the call's two phases byte by byte:
 // the descriptor build, then the SEL build over it. A byte the input does not

@@ -205,12 +205,110 @@ void CheckLookup(const ListLink *head, uint32_t handle) {
   }
 }
 
+// Set-up: the HOB list, the HOBs of the input, then an end HOB.
+std::vector<uint8_t> DecodeList(InputReader &in) {
+  std::vector<uint8_t> listBytes;
+  while (!in.AtEnd() && listBytes.size() < MaxListBytes) {
+    const std::vector<uint8_t> hob = DecodeHob(in);
+    listBytes.insert(listBytes.end(), hob.begin(), hob.end());
+  }
+  const uint8_t endHob[8] = {0xFF, 0xFF, 8, 0, 0, 0, 0, 0};
+  listBytes.insert(listBytes.end(), endHob, endHob + sizeof endHob);
+  return listBytes;
+}
+
+// Set-up: with the flag, one node allocation of the import fails; its
+// number, 1-based among the node allocations, or 0.
+size_t FailOneNodeAllocation(uint8_t flags, uint8_t failAllocation, const std::vector<Eligible> &eligible) {
+  if ((flags & FlagFailOneAllocation) == 0 || eligible.empty()) {
+    return 0;
+  }
+  const size_t failing = failAllocation % eligible.size() + 1;
+  sim::Firmware::Get().FailNth(sim::Service::AllocatePool, failing, EFI_OUT_OF_RESOURCES);
+  return failing;
+}
+
+// Check: the fatal stops, the code of each failed node allocation on port
+// 0x80; the HOB whose allocation failed leaves the eligible ones.
+void CheckFatalStops(size_t failing, std::vector<Eligible> &eligible) {
+  std::vector<uint64_t> stopCodes;
+  for (const sim::Access &a : sim::Machine::Get().LogOf(sim::Op::PortWrite)) {
+    if (a.address == 0x80 && a.width == 4) {
+      stopCodes.push_back(a.value);
+    }
+  }
+  if (failing != 0) {
+    const bool runtime = eligible[failing - 1].header.PoolKind == HeapBufferRuntimePoolKind;
+    FUZZ_CHECK(stopCodes.size() == 1 && stopCodes[0] == (runtime ? 0x70177u : 0x70180u),
+               "failed node allocation: %zu fatal stops, first 0x%llx", stopCodes.size(),
+               stopCodes.empty() ? 0ULL : static_cast<unsigned long long>(stopCodes[0]));
+    eligible.erase(eligible.begin() + static_cast<long>(failing - 1));
+  } else {
+    FUZZ_CHECK(stopCodes.empty(), "fatal stop 0x%llx without a failure", static_cast<unsigned long long>(stopCodes[0]));
+  }
+}
+
+// Check: exactly the eligible HOBs became nodes of the driver's registry, in
+// list order, each in a pool block of its own.
+void CheckImportedNodes(const ListLink *head, const std::vector<Eligible> &eligible, const uint8_t *list) {
+  const std::vector<sim::PoolBlock> blocks = sim::Firmware::Get().Outstanding();
+  FUZZ_CHECK_EQ(blocks.size(), eligible.size(), "pool blocks after start-up (nodes)");
+  const ListLink *link = head->Next;
+  for (size_t i = 0; i < eligible.size(); ++i) {
+    FUZZ_CHECK(link != head, "registry holds %zu nodes, expected %zu", i, eligible.size());
+    FUZZ_CHECK(link->Next->Prev == link, "node %zu: broken back link", i);
+    const auto *node = reinterpret_cast<const HeapBufferNode *>(link);
+    const Eligible &e = eligible[i];
+    FUZZ_CHECK(blocks[i].buffer == node, "node %zu is not the %zu-th pool block", i, i);
+    FUZZ_CHECK_EQ(blocks[i].size, e.header.Size + sizeof(HeapBufferNode), "node size");
+    FUZZ_CHECK_EQ(blocks[i].memoryType,
+                  e.header.PoolKind == HeapBufferRuntimePoolKind ? EfiRuntimeServicesData : EfiBootServicesData,
+                  "node memory type");
+    FUZZ_CHECK(std::memcmp(&node->Header, &e.header, sizeof e.header) == 0, "node %zu: header copy differs", i);
+    FUZZ_CHECK(std::memcmp(reinterpret_cast<const uint8_t *>(node) + HeapBufferPayloadOffset,
+                           list + e.offset + HeapPayloadStart, e.header.Size) == 0,
+               "node %zu: payload copy differs", i);
+    link = link->Next;
+  }
+  FUZZ_CHECK(link == head, "registry holds more nodes than eligible HOBs");
+}
+
+// Check: one registry installed, the joined one untouched or the driver's
+// own holding the imported nodes; the head of the registry's list.
+const ListLink *CheckRegistry(bool join, const ForeignRegistry &foreign, const std::vector<Eligible> &eligible,
+                              const uint8_t *list) {
+  sim::Firmware &fw = sim::Firmware::Get();
+  const std::vector<EFI_HANDLE> registries = fw.HandlesWith(HeapBufferRegistryProtocolGuid);
+  FUZZ_CHECK_EQ(registries.size(), 1, "registry instances");
+  if (join) {
+    FUZZ_CHECK_EQ(fw.AllocationCount(), 0, "allocations while joining a registry");
+    for (const auto &node : foreign.nodes) {
+      node->CheckUnchanged("joined registry node");
+    }
+    return &foreign.interface.Head;
+  }
+  const auto *mine = static_cast<const HeapRegistryInterface *>(fw.InterfaceOf(registries[0], HeapBufferRegistryProtocolGuid));
+  FUZZ_CHECK(mine == &HeapRegistry, "installed registry is not the driver's record");
+  FUZZ_CHECK_EQ(mine->Version, HeapRegistryVersion, "registry Version");
+  CheckImportedNodes(&mine->Head, eligible, list);
+  return &mine->Head;
+}
+
+// Check: the assertion print. Only a missing HOB list is reported, by every
+// lookup that fails (the start-up step, then the import when it runs).
+void CheckAssertionPrints(const sim::DebugPrintPeer &peer, bool published, bool join) {
+  const size_t expected = published ? 0 : (join ? 1 : 2);
+  FUZZ_CHECK_EQ(peer.messages.size(), expected, "assertion prints at start-up");
+  for (const sim::PrintedMessage &m : peer.messages) {
+    FUZZ_CHECK(m.arguments == std::vector<uint64_t>{EFI_NOT_FOUND}, "assertion print status");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   sim::ResetPlatform();
   sim::Firmware &fw = sim::Firmware::Get();
-  sim::Machine &machine = sim::Machine::Get();
   InputReader in(data, size);
 
   const uint8_t flags = in.U8();
@@ -230,17 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     foreign.Build(in);
     fw.Install(HeapBufferRegistryProtocolGuid, &foreign.interface);
   }
-
-  // The list: the HOBs of the input, then an end HOB.
-  std::vector<uint8_t> listBytes;
-  while (!in.AtEnd() && listBytes.size() < MaxListBytes) {
-    const std::vector<uint8_t> hob = DecodeHob(in);
-    listBytes.insert(listBytes.end(), hob.begin(), hob.end());
-  }
-  const uint8_t endHob[8] = {0xFF, 0xFF, 8, 0, 0, 0, 0, 0};
-  listBytes.insert(listBytes.end(), endHob, endHob + sizeof endHob);
-  ExactBuffer list(listBytes);
-
+  ExactBuffer list(DecodeList(in));
   uint64_t otherTable = 0;
   if ((flags & FlagOtherTableFirst) != 0) {
     fw.AddConfigurationTable(DebugPrintProtocolGuid, &otherTable);
@@ -249,87 +337,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (published) {
     fw.AddConfigurationTable(HobListGuid, list.Data());
   }
-
   std::vector<Eligible> eligible;
   if (published && !join) {
     eligible = EligibleHobs(list.Data());
   }
-  // The allocation that fails, 1-based among the node allocations.
-  size_t failing = 0;
-  if ((flags & FlagFailOneAllocation) != 0 && !eligible.empty()) {
-    failing = failAllocation % eligible.size() + 1;
-    fw.FailNth(sim::Service::AllocatePool, failing, EFI_OUT_OF_RESOURCES);
-  }
+  const size_t failing = FailOneNodeAllocation(flags, failAllocation, eligible);
 
   FUZZ_CHECK_EQ(sim::LoadDriver(), EFI_SUCCESS, "DriverEntry");
+
   list.CheckUnchanged("HOB list");
   FUZZ_CHECK_EQ(fw.BadFreeCount(), 0, "FreePool of a block that is not allocated");
-
-  // The fatal stops: the code of each failed node allocation on port 0x80.
-  std::vector<uint64_t> stopCodes;
-  for (const sim::Access &a : machine.LogOf(sim::Op::PortWrite)) {
-    if (a.address == 0x80 && a.width == 4) {
-      stopCodes.push_back(a.value);
-    }
-  }
-  if (failing != 0) {
-    const bool runtime = eligible[failing - 1].header.PoolKind == HeapBufferRuntimePoolKind;
-    FUZZ_CHECK(stopCodes.size() == 1 && stopCodes[0] == (runtime ? 0x70177u : 0x70180u),
-               "failed node allocation: %zu fatal stops, first 0x%llx", stopCodes.size(),
-               stopCodes.empty() ? 0ULL : static_cast<unsigned long long>(stopCodes[0]));
-    eligible.erase(eligible.begin() + static_cast<long>(failing - 1));
-  } else {
-    FUZZ_CHECK(stopCodes.empty(), "fatal stop 0x%llx without a failure", static_cast<unsigned long long>(stopCodes[0]));
-  }
-
-  const std::vector<EFI_HANDLE> registries = fw.HandlesWith(HeapBufferRegistryProtocolGuid);
-  FUZZ_CHECK_EQ(registries.size(), 1, "registry instances");
-  const ListLink *head = nullptr;
-  if (join) {
-    FUZZ_CHECK_EQ(fw.AllocationCount(), 0, "allocations while joining a registry");
-    head = &foreign.interface.Head;
-    for (const auto &node : foreign.nodes) {
-      node->CheckUnchanged("joined registry node");
-    }
-  } else {
-    const auto *mine = static_cast<const HeapRegistryInterface *>(fw.InterfaceOf(registries[0], HeapBufferRegistryProtocolGuid));
-    FUZZ_CHECK(mine == &HeapRegistry, "installed registry is not the driver's record");
-    FUZZ_CHECK_EQ(mine->Version, HeapRegistryVersion, "registry Version");
-    head = &mine->Head;
-
-    // Exactly the eligible HOBs, in list order, each in a pool block of its own.
-    const std::vector<sim::PoolBlock> blocks = fw.Outstanding();
-    FUZZ_CHECK_EQ(blocks.size(), eligible.size(), "pool blocks after start-up (nodes)");
-    const ListLink *link = head->Next;
-    for (size_t i = 0; i < eligible.size(); ++i) {
-      FUZZ_CHECK(link != head, "registry holds %zu nodes, expected %zu", i, eligible.size());
-      FUZZ_CHECK(link->Next->Prev == link, "node %zu: broken back link", i);
-      const auto *node = reinterpret_cast<const HeapBufferNode *>(link);
-      const Eligible &e = eligible[i];
-      FUZZ_CHECK(blocks[i].buffer == node, "node %zu is not the %zu-th pool block", i, i);
-      FUZZ_CHECK_EQ(blocks[i].size, e.header.Size + sizeof(HeapBufferNode), "node size");
-      FUZZ_CHECK_EQ(blocks[i].memoryType,
-                    e.header.PoolKind == HeapBufferRuntimePoolKind ? EfiRuntimeServicesData : EfiBootServicesData,
-                    "node memory type");
-      FUZZ_CHECK(std::memcmp(&node->Header, &e.header, sizeof e.header) == 0, "node %zu: header copy differs", i);
-      FUZZ_CHECK(std::memcmp(reinterpret_cast<const uint8_t *>(node) + HeapBufferPayloadOffset,
-                             list.Data() + e.offset + HeapPayloadStart, e.header.Size) == 0,
-                 "node %zu: payload copy differs", i);
-      link = link->Next;
-    }
-    FUZZ_CHECK(link == head, "registry holds more nodes than eligible HOBs");
-  }
-
-  // Assertion print: only a missing HOB list is reported, by every lookup
-  // that fails (the start-up step, then the import when it runs).
+  CheckFatalStops(failing, eligible);
+  const ListLink *head = CheckRegistry(join, foreign, eligible, list.Data());
   if ((flags & FlagDebugPrint) != 0) {
-    const size_t expected = published ? 0 : (join ? 1 : 2);
-    FUZZ_CHECK_EQ(peer.messages.size(), expected, "assertion prints at start-up");
-    for (const sim::PrintedMessage &m : peer.messages) {
-      FUZZ_CHECK(m.arguments == std::vector<uint64_t>{EFI_NOT_FOUND}, "assertion print status");
-    }
+    CheckAssertionPrints(peer, published, join);
   }
-
   for (uint32_t handle : lookups) {
     CheckLookup(head, handle);
   }

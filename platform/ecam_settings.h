@@ -1,9 +1,12 @@
 // Build-time setting of the platform: where the PCI Express configuration
-// window (ECAM) lies. Included through platform/hw_access.h, so that an image
-// for another platform can be built with its own platform/ecam_settings.h
-// first on its include path.
+// window (ECAM) lies. Its default here; an image for another platform sets
+// its own with a line of a .settings file (cmake/settings.cmake), as the
+// q35 test images do (0xB0000000).
 #pragma once
 
 #include "efi_base.h"
 
-inline constexpr UINT64 EcamBaseAddress = 0xE0000000;
+#ifndef PcdEcamBaseAddress
+#define PcdEcamBaseAddress 0xE0000000
+#endif
+inline constexpr UINT64 EcamBaseAddress = PcdEcamBaseAddress;

@@ -1,9 +1,12 @@
-// Build-time setting of the fatal stop. Put another
-// platform/error_stop_settings.h first on the include path to build it with
-// the stop switched off.
+// Build-time setting of the fatal stop, fixed when the driver is built (its
+// default here; a build changes it with a line of a .settings file,
+// cmake/settings.cmake).
 #pragma once
 
 #include "efi_base.h"
 
 // FALSE: ErrorStop does nothing but return.
-inline constexpr BOOLEAN ErrorStopEnabled = TRUE;
+#ifndef PcdErrorStopEnabled
+#define PcdErrorStopEnabled TRUE
+#endif
+inline constexpr BOOLEAN ErrorStopEnabled = PcdErrorStopEnabled;

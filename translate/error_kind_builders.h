@@ -16,7 +16,7 @@
 #pragma once
 
 #include "error_records.h"
-#include "translate/record_formats.h"
+#include "logger_records.h"
 
 namespace VariantDefault {
 EFI_STATUS BuildPcieDescriptor(const PcieErrorRecord *Record, SmbiosEventDescriptor *Out);

@@ -1,3 +1,18 @@
+// The nine ErrorLogProtocol entries. The path a report takes:
+//
+//   entry (here)
+//   |- LogMcaError: by the record variant (ActiveRecordVariant)
+//   |    VariantF17M3::ReportMcaError   mca_f17m3_builders.cpp, rows mca_f17m3_rows.h
+//   |    VariantDefault::ReportMcaError mca_default_builders.cpp, rows mca_default_rows.h
+//   |    both read the bank through mca_bank_decoding.h (fields, instance tables,
+//   |    row match, severity codes) and class DRAM ECC errors with
+//   |    mca_ecc_classification.cpp, which reads the Data Fabric
+//   |- every other entry: ReportThroughBuilders with its kind's builders
+//   |    (the tables below; the builders in error_kind_builders.cpp)
+//   `- SendRecords (record_dispatch.h): the descriptor built into RecordBuffer
+//        and sent to the first logger of log type 0, then the SEL record built
+//        over it and sent to the first logger of log type 1 (WriteToFirstLogger,
+//        through the LogTargetTable that targets/ fills)
 #include "translate/error_log_entries.h"
 
 #include "error_records.h"
@@ -39,7 +54,7 @@ constexpr ErrorKindBuilders<Oem60ErrorRecord> Oem60Builders = {
 // variant reports through its own function.
 EFI_STATUS EFIAPI LogMcaError(const McaErrorRecord *Record, const UINT8 *DimmSelector,
                               const McaLocation *Location, UINT8 BankIndex) {
-  if (RecordVariant == RecordVariantF17M3) {
+  if (ActiveRecordVariant() == RecordVariantF17M3) {
     return VariantF17M3::ReportMcaError(Record, DimmSelector, Location, BankIndex);
   }
   return VariantDefault::ReportMcaError(Record);

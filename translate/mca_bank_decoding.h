@@ -3,9 +3,9 @@
 // row, the severity codes, and the encoding of a descriptor row.
 #pragma once
 
+#include "logger_records.h"
 #include "mca_error_record.h"
 #include "translate/mca_ecc_classification.h"
-#include "translate/record_formats.h"
 
 // The machine-check unit kinds the rows name, by the HardwareID of MCA_IPID.
 inline constexpr UINT16 McaHardwareIdSmu = 0x01;  // also MP5

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "error_log_protocol.h"
-#include "translate/record_formats.h"
+#include "logger_records.h"
 
 namespace VariantF17M3 {
 EFI_STATUS BuildMcaDescriptor(const McaErrorRecord *Record, SmbiosEventDescriptor *Out, UINT8 BankIndex);

@@ -56,7 +56,7 @@ EFI_STATUS EncodeMcaDescriptor(const McaErrorRecord &Record, const McaEntryScan 
   if (Scan.Entry == nullptr) {
     return EFI_NOT_FOUND;
   }
-  WriteMcaDescriptor(Scan.Row->Descriptor, Record, *Scan.Entry, ClassifyEccError, Out);
+  WriteMcaDescriptor(Scan.Row->Descriptor, Record, *Scan.Entry, VariantDefault::ClassifyEccError, Out);
   return EFI_SUCCESS;
 }
 

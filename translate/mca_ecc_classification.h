@@ -6,7 +6,7 @@
 #pragma once
 
 #include "efi_base.h"
-#include "translate/record_formats.h"
+#include "logger_records.h"
 
 enum EccErrorClass : UINT8 {
   EccClassNone = 0,  // no usable syndrome

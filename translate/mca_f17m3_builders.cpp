@@ -31,34 +31,31 @@ UINT8 UmcAddressCode(const McaBankEntry &Bank) {
 // form are in BMC logs already and decoded by elogdecode: keep it.
 constexpr UINT8 SelEventData1OffsetBits = 0x0F;
 
-EFI_STATUS BuildUmcSelRecord(const McaErrorRecord &Record, const McaBankEntry &Bank, SelRecord *Out,
-                             const UINT8 *Dimm, const McaLocation *Location) {
-  // The channel and socket of a DRAM ECC error, and the debug line of every
-  // memory-controller error, come from the McaLocation.
+// The memory-controller rows: the channel and socket of a DRAM ECC error,
+// and the debug line of every memory-controller error, come from the
+// McaLocation.
+EFI_STATUS BuildUmcSelRecord(const McaSelRow &Row, const McaErrorRecord &Record, const McaBankEntry &Bank,
+                             SelRecord *Out, const UINT8 *Dimm, const McaLocation *Location) {
   if (Location == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
   InitSelSensorFrame(Out, SelSensorMemory);
-  const UINT8 Ext = Bank.ErrorCodeExt();
   DebugMessage(DebugLevelErrorReport, "MCA UMC Error:Type %x Socket %x Channel %x DIMM %x\n",
-               static_cast<UINT32>(Ext), static_cast<UINT32>(Location->Socket),
+               static_cast<UINT32>(Bank.ErrorCodeExt()), static_cast<UINT32>(Location->Socket),
                static_cast<UINT32>(Location->Channel), static_cast<UINT32>(Dimm != nullptr && *Dimm > 1 ? 1 : 0));
-  for (const UmcSelRow &Row : UmcSelRows) {
-    if (Row.Ext != Ext) {
-      continue;
-    }
-    Out->EventData1 |= McaSeverityCode(McaSeverityRule::UcOrDeferred, Bank);
-    if (Row.DramEcc) {
-      Out->EventData1 &= SelEventData1OffsetBits;
-      Out->EventData2 = UmcChannelCode(Location->Channel);
-      Out->EventData3 = Location->Socket;
-    } else {
-      Out->EventData2 = UmcAddressCode(Bank);
-      Out->EventData3 = static_cast<UINT8>(Record.Socket | Row.EventData3Or);
-    }
-    return EFI_SUCCESS;
+  if (Row.Form == McaSelForm::UmcNotEncoded) {
+    return EFI_NOT_FOUND;
   }
-  return EFI_NOT_FOUND;
+  Out->EventData1 |= McaSeverityCode(Row.Offset, Bank);
+  if (Row.Form == McaSelForm::UmcDramEcc) {
+    Out->EventData1 &= SelEventData1OffsetBits;
+    Out->EventData2 = UmcChannelCode(Location->Channel);
+    Out->EventData3 = Location->Socket;
+  } else {
+    Out->EventData2 = UmcAddressCode(Bank);
+    Out->EventData3 = static_cast<UINT8>(Record.Socket | Row.EventData3);
+  }
+  return EFI_SUCCESS;
 }
 
 }  // namespace
@@ -75,7 +72,7 @@ EFI_STATUS BuildMcaDescriptor(const McaErrorRecord *Record, SmbiosEventDescripto
     if (!Row.Encoded) {
       return EFI_NOT_FOUND;
     }
-    WriteMcaDescriptor(Row.Encoding, *Record, Bank, ClassifyEccError, Out);
+    WriteMcaDescriptor(Row.Encoding, *Record, Bank, VariantF17M3::ClassifyEccError, Out);
     return EFI_SUCCESS;
   }
   return EFI_NOT_FOUND;
@@ -91,8 +88,8 @@ EFI_STATUS BuildMcaSelRecord(const McaErrorRecord *Record, SelRecord *Out, const
     if (!McaBankMatches(Row.Match, Bank)) {
       continue;
     }
-    if (Row.MemoryController) {
-      return BuildUmcSelRecord(*Record, Bank, Out, DimmSelector, Location);
+    if (Row.Form != McaSelForm::OemCode) {
+      return BuildUmcSelRecord(Row, *Record, Bank, Out, DimmSelector, Location);
     }
     InitSelSensorFrame(Out, SelSensorOem);
     Out->EventData1 |= McaSeverityCode(Row.Offset, Bank);

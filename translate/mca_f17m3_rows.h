@@ -4,10 +4,10 @@
 //
 // - DescriptorRows: the memory controllers and one Data Fabric case get a
 //   descriptor.
-// - SelRows: the memory controllers, the Data Fabric, NBIO, SMU, MP5, PSP,
-//   the parameter block, PCIe, the core units and the L3 cache get a SEL
-//   record. A memory-controller bank is then encoded by its ext from
-//   UmcSelRows, its DRAM ECC channel from UmcChannelCodeTable.
+// - SelRows: the memory controllers (a row per ext, as the descriptor rows
+//   have), the Data Fabric, NBIO, SMU, MP5, PSP, the parameter block, PCIe,
+//   the core units and the L3 cache get a SEL record; a DRAM ECC error's
+//   channel code comes from UmcChannelCodeTable.
 #pragma once
 
 #include "translate/mca_bank_decoding.h"
@@ -20,9 +20,27 @@ struct McaDescriptorRow {
   McaDescriptorEncoding Encoding;
 };
 
+// How a SEL row fills Sensor Type and Event Data 2 and 3.
+enum class McaSelForm : UINT8 {
+  // Sensor Type OEM; Event Data 2 the record's location byte, Event Data 3
+  // the row's EventData3 (with the info bits when EventData3InfoBits).
+  OemCode,
+  // The memory-controller forms: Sensor Type Memory. Each needs the
+  // McaLocation (refused without it, nothing written) and prints the
+  // memory-controller debug line.
+  // DRAM ECC: Event Data 1 the bare offset; Event Data 2 the channel code,
+  // Event Data 3 the socket, both from the McaLocation.
+  UmcDramEcc,
+  // Address/command errors: Event Data 2 the controller instance and address
+  // bits, Event Data 3 the record's Socket ORed with the row's EventData3.
+  UmcAddress,
+  // An ext without an encoding: the frame and the debug line, EFI_NOT_FOUND.
+  UmcNotEncoded,
+};
+
 struct McaSelRow {
   McaBankMatch Match;
-  bool MemoryController;    // encoded by UmcSelRows; the other fields are unused
+  McaSelForm Form;
   McaSeverityRule Offset;   // ORed into Event Data 1
   UINT8 EventData3;
   bool EventData3InfoBits;  // with SyndV set, ErrorInformation bits 4:2 are ORed in
@@ -32,6 +50,7 @@ namespace McaRowNames {
 using enum McaBitTest;
 using enum McaExtTest;
 using enum McaSeverityRule;
+using enum McaSelForm;
 inline constexpr UINT16 Umc = McaHardwareIdUmc;
 inline constexpr UINT16 DataFabric = McaHardwareIdDataFabric;
 inline constexpr UINT8 Oem = SmbiosEventOem;
@@ -50,48 +69,35 @@ inline constexpr McaDescriptorRow DescriptorRows[] = {
     {{DataFabric, 1, BitSet, ExtIs, 2, BitClear}, true, {false, Oem, 0x30, UcTwoElseOne, true, 0, false}},
 };
 
-// Match as above. Every row but the memory controller's: Sensor Type OEM,
-// Event Data 2 the location byte.
+// Match as above.
 inline constexpr McaSelRow SelRows[] = {
-    {{Umc, AnyMcaType, BitAny, ExtAny, 0, BitAny}, true, None, 0, false},
+    // Memory controller, whatever Val says: DRAM ECC, then address/command errors.
+    {{Umc, AnyMcaType, BitAny, ExtIs, 0, BitAny}, UmcDramEcc, UcOrDeferred, 0x00, false},
+    {{Umc, AnyMcaType, BitAny, ExtIs, 4, BitAny}, UmcAddress, UcOrDeferred, 0x10, false},
+    {{Umc, AnyMcaType, BitAny, ExtIs, 5, BitAny}, UmcAddress, UcOrDeferred, 0x20, false},
+    {{Umc, AnyMcaType, BitAny, ExtAny, 0, BitAny}, UmcNotEncoded, None, 0, false},
     // Data Fabric: the PIE unit without valid syndrome reports 0x30 alone.
-    {{DataFabric, 1, BitSet, ExtIs, 2, BitAny}, false, SyndVInfoLowBits, 0x30, true},
-    {{DataFabric, 2, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x87, false},
-    {{McaHardwareIdNbio, 0, BitSet, ExtIsNot, 1, BitAny}, false, UcTwoElseOne, 0x40, false},
-    {{McaHardwareIdSmu, 1, BitSet, ExtAny, 0, BitAny}, false, SyndVSyndromeType, 0x8B, false},
-    {{McaHardwareIdSmu, 2, BitSet, ExtAny, 0, BitAny}, false, SyndVSyndromeType, 0x8C, false},  // MP5
-    {{McaHardwareIdPsp, 1, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x8A, false},
-    {{McaHardwareIdParameterBlock, 1, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x89, false},
-    {{McaHardwareIdPcie, 0, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x8D, false},
-    {{McaHardwareIdCore, 0, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x80, false},  // load-store
-    {{McaHardwareIdCore, 1, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x81, false},  // instruction fetch
-    {{McaHardwareIdCore, 2, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x82, false},  // L2 cache
-    {{McaHardwareIdCore, 3, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x83, false},  // decode
-    {{McaHardwareIdCore, 5, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x84, false},  // execution
-    {{McaHardwareIdCore, 6, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x85, false},  // floating point
-    {{McaHardwareIdCore, 7, BitSet, ExtAny, 0, BitAny}, false, UcTwoElseOne, 0x86, false},  // L3 cache
+    {{DataFabric, 1, BitSet, ExtIs, 2, BitAny}, OemCode, SyndVInfoLowBits, 0x30, true},
+    {{DataFabric, 2, BitSet, ExtAny, 0, BitAny}, OemCode, UcTwoElseOne, 0x87, false},
+    {{McaHardwareIdNbio, 0, BitSet, ExtIsNot, 1, BitAny}, OemCode, UcTwoElseOne, 0x40, false},
+    {{McaHardwareIdSmu, 1, BitSet, ExtAny, 0, BitAny}, OemCode, SyndVSyndromeType, 0x8B, false},
+    {{McaHardwareIdSmu, 2, BitSet, ExtAny, 0, BitAny}, OemCode, SyndVSyndromeType, 0x8C, false},  // MP5
+    {{McaHardwareIdPsp, 1, BitSet, ExtAny, 0, BitAny}, OemCode, UcTwoElseOne, 0x8A, false},
+    {{McaHardwareIdParameterBlock, 1, BitSet, ExtAny, 0, BitAny}, OemCode, UcTwoElseOne, 0x89, false},
+    {{McaHardwareIdPcie, 0, BitSet, ExtAny, 0, BitAny}, OemCode, UcTwoElseOne, 0x8D, false},
+    {{McaHardwareIdCore, 0, BitSet, ExtAny, 0, BitAny}, OemCode, UcTwoElseOne, 0x80, false},  // load-store
+    {{McaHardwareIdCore, 1, BitSet, ExtAny, 0, BitAny}, OemCode, UcTwoElseOne, 0x81, false},  // instruction fetch
+    {{McaHardwareIdCore, 2, BitSet, ExtAny, 0, BitAny}, OemCode, UcTwoElseOne, 0x82, false},  // L2 cache
+    {{McaHardwareIdCore, 3, BitSet, ExtAny, 0, BitAny}, OemCode, UcTwoElseOne, 0x83, false},  // decode
+    {{McaHardwareIdCore, 5, BitSet, ExtAny, 0, BitAny}, OemCode, UcTwoElseOne, 0x84, false},  // execution
+    {{McaHardwareIdCore, 6, BitSet, ExtAny, 0, BitAny}, OemCode, UcTwoElseOne, 0x85, false},  // floating point
+    {{McaHardwareIdCore, 7, BitSet, ExtAny, 0, BitAny}, OemCode, UcTwoElseOne, 0x86, false},  // L3 cache
 };
 
 }  // namespace McaRowNames
 
 using McaRowNames::DescriptorRows;
 using McaRowNames::SelRows;
-
-// The memory-controller error kinds, by ext; any other ext has no encoding.
-// Sensor Type Memory; Event Data 1 offset 1 if UC, or else if Deferred, is set.
-struct UmcSelRow {
-  UINT8 Ext;
-  bool DramEcc;        // Event Data 1 the bare offset; Event Data 2 the channel
-                       // code, Event Data 3 the socket, both from the McaLocation
-  UINT8 EventData3Or;  // otherwise: Event Data 2 the controller instance and
-                       // address bits, Event Data 3 the record's Socket ORed with this
-};
-
-inline constexpr UmcSelRow UmcSelRows[] = {
-    {0, true, 0x00},   // DRAM ECC
-    {4, false, 0x10},  // address/command errors
-    {5, false, 0x20},
-};
 
 // Event Data 2 of a DRAM ECC error, by the McaLocation's Channel.
 inline constexpr UINT8 UmcChannelCodeTable[8] = {0x00, 0x02, 0x06, 0x04, 0x0E, 0x0C, 0x08, 0x0A};

@@ -1,11 +1,32 @@
-// The two phases every error-report entry runs over the shared RecordBuffer:
-// build a descriptor and send it to the first logger of log type 0, then
-// build a SEL record over it and send that to the first logger of log type 1.
+// The shared RecordBuffer, and the two phases every error-report entry runs
+// over it: build a descriptor and send it to the first logger of log type 0,
+// then build a SEL record over it and send that to the first logger of log
+// type 1. The records (logger_records.h) are the SMBIOS-style event
+// descriptor (3 or 4 bytes) and the 16-byte IPMI SEL system event record.
 #pragma once
 
 #include "base/record_variant.h"
 #include "elog_redirect_protocol.h"
-#include "translate/record_formats.h"
+#include "logger_records.h"
+
+// One buffer holds whichever record is being built. Bytes a build does not
+// write keep what an earlier build left: a SEL record's bytes 0-1 are the
+// descriptor's first two bytes built just before it.
+union RecordBufferStorage {
+  UINT8 Bytes[16];
+  SmbiosEventDescriptor Descriptor;
+  SelRecord Sel;
+};
+static_assert(sizeof(RecordBufferStorage) == 16);
+
+extern RecordBufferStorage RecordBuffer;
+
+// Writes the fixed SEL fields; bytes 0, 1, 10, 11, 14 and 15 are left alone.
+EFI_STATUS InitSelRecordFrame(SelRecord *Record);
+
+// How every SEL builder starts: the frame, then Sensor Type and Sensor
+// Number 0x00. Record is not NULL.
+void InitSelSensorFrame(SelRecord *Record, UINT8 SensorType);
 
 // Sends RecordBuffer through the first LogTargetTable slot that holds an
 // interface recorded under LogType. Only that one logger is written, whatever

@@ -278,18 +278,26 @@ void ExpectTable(const World &world, size_t present, long skipped) {
   }
 }
 
+// What the run without a failure showed, which every failing run of its
+// scenario is measured against.
+struct Baseline {
+  std::vector<sim::ServiceCall> statusCalls;  // the calls that return a status, in order
+  std::vector<CallSite> sites;                // the site of each
+  size_t prints = 0;
+  size_t nodes = 0;
+};
+
+struct TableCopy {
+  LogTargetSlot slots[LogTargetSlotCount];
+};
+
 class FaultInjectionTest : public ::testing::Test {
  protected:
   Firmware &firmware = Firmware::Get();
   Machine &machine = Machine::Get();
-};
 
-TEST_F(FaultInjectionTest, EveryBootServiceCallFailsInTurnAndIsHandledAtItsSite) {
-  std::set<Site> covered;
-  for (const Scenario &scenario : Scenarios) {
-    SCOPED_TRACE(scenario.name);
-
-    // The unfailed run: its calls, their sites, its prints.
+  // The unfailed run: its calls, their sites, its prints.
+  void RunUnfailed(const Scenario &scenario, Baseline &baseline) {
     std::unique_ptr<World> world = Prepare(scenario);
     ASSERT_EQ(Start(scenario), EFI_SUCCESS);
     if (scenario.failInLaterPass) {
@@ -297,112 +305,147 @@ TEST_F(FaultInjectionTest, EveryBootServiceCallFailsInTurnAndIsHandledAtItsSite)
       world->loggers[2]->Install();
     }
     const std::vector<sim::ServiceCall> unfailed = firmware.Calls();
-    const std::vector<CallSite> sites = Classify(unfailed, scenario.failInLaterPass);
-    std::vector<sim::ServiceCall> unfailedStatus;
+    baseline.sites = Classify(unfailed, scenario.failInLaterPass);
     for (const sim::ServiceCall &c : unfailed) {
-      if (c.service != Service::RaiseTPL && c.service != Service::RestoreTPL) unfailedStatus.push_back(c);
+      if (c.service != Service::RaiseTPL && c.service != Service::RestoreTPL) baseline.statusCalls.push_back(c);
     }
-    const size_t callCount = unfailedStatus.size();
-    ASSERT_EQ(sites.size(), callCount);
-    ASSERT_GT(callCount, 0u);
-    const size_t basePrints = world->peer->messages.size();
-    const size_t baseNodes = RegistryNodes();
-    EXPECT_EQ(baseNodes, scenario.hobList ? 2u : 0u);
-    EXPECT_EQ(basePrints, scenario.hobList ? 0u : 2u);  // the missing list, at capture and at import
+    ASSERT_EQ(baseline.sites.size(), baseline.statusCalls.size());
+    ASSERT_GT(baseline.statusCalls.size(), 0u);
+    baseline.prints = world->peer->messages.size();
+    baseline.nodes = RegistryNodes();
+    EXPECT_EQ(baseline.nodes, scenario.hobList ? 2u : 0u);
+    EXPECT_EQ(baseline.prints, scenario.hobList ? 0u : 2u);  // the missing list, at capture and at import
+  }
 
+  // The run with the k-th status-returning call failed: in the start-up, or
+  // in the discovery pass of a logger installed after it. The table as the
+  // start-up left it goes to beforePass.
+  void RunFailingCall(const Scenario &scenario, size_t k, std::unique_ptr<World> &world, TableCopy &beforePass) {
+    world = Prepare(scenario);
+    if (!scenario.failInLaterPass) {
+      firmware.FailNthOfAny(k, Injected);
+    }
+    ASSERT_EQ(Start(scenario), EFI_SUCCESS);
+    std::memcpy(beforePass.slots, LogTargetTable, sizeof beforePass.slots);
+    if (scenario.failInLaterPass) {
+      firmware.ClearCalls();
+      firmware.FailNthOfAny(k, Injected);
+      world->loggers[2]->Install();
+    }
+  }
+
+  // Exactly the k-th call failed, and it is the call of that site.
+  void ExpectOnlyCallFailed(size_t k, const Baseline &baseline) {
+    size_t injected = 0;
+    size_t position = 0;
+    for (const sim::ServiceCall &c : firmware.Calls()) {
+      if (c.service == Service::RaiseTPL || c.service == Service::RestoreTPL) continue;
+      ++position;
+      if (c.injected) {
+        ++injected;
+        EXPECT_EQ(position, k);
+        EXPECT_EQ(c.service, baseline.statusCalls[k - 1].service);
+        EXPECT_TRUE(c.guid == baseline.statusCalls[k - 1].guid);
+      }
+    }
+    ASSERT_EQ(injected, 1u);
+  }
+
+  // The fatal stop where the site names one: the marker, then its code.
+  void ExpectFatalStop(const Outcome &owed) {
+    std::vector<sim::Access> stops;
+    for (const sim::Access &a : machine.LogOf(sim::Op::PortWrite)) {
+      if (a.address == PostCodePort || a.address == StopMarkerPort) stops.push_back(a);
+    }
+    if (owed.stopCode != 0) {
+      ASSERT_EQ(stops.size(), 2u);
+      EXPECT_EQ(stops[0], (sim::Access{sim::Op::PortWrite, StopMarkerPort, 2, 0xDEAD}));
+      EXPECT_EQ(stops[1], (sim::Access{sim::Op::PortWrite, PostCodePort, 4, owed.stopCode}));
+    } else {
+      EXPECT_TRUE(stops.empty()) << "fatal stop 0x" << std::hex << stops[0].value;
+    }
+  }
+
+  // The assertion prints: the unfailed run's, plus the site's own with the
+  // injected status, or one fewer when the lookup of the protocol failed.
+  static void ExpectAssertionPrints(const World &world, const Baseline &baseline, const Outcome &owed) {
+    const auto &messages = world.peer->messages;
+    EXPECT_EQ(static_cast<long>(messages.size()), static_cast<long>(baseline.prints) + owed.extraPrints);
+    size_t injectedPrints = 0;
+    for (const sim::PrintedMessage &m : messages) {
+      EXPECT_EQ(m.level, 0x80000000u);
+      EXPECT_EQ(m.format, "\nASSERT_EFI_ERROR (Status = %r)\n");
+      injectedPrints += m.arguments == std::vector<uint64_t>{Injected} ? 1 : 0;
+    }
+    EXPECT_EQ(injectedPrints, owed.extraPrints > 0 ? 1u : 0u);
+  }
+
+  // The unload function, the registry, the protocol and the pool.
+  void ExpectDriverState(const Scenario &scenario, const CallSite &site, const Outcome &owed, const Baseline &baseline) {
+    // The unload function: set only when the lookup succeeded.
+    const bool unloadOwed = scenario.registerUnload && site.site != Site::LoadedImageLookup;
+    EXPECT_EQ(firmware.LoadedImage()->Unload, unloadOwed ? &DriverUnload : nullptr);
+
+    EXPECT_EQ(RegistryNodes(), baseline.nodes - (owed.nodeLost ? 1 : 0));
+    EXPECT_EQ(firmware.HandlesWith(HeapBufferRegistryProtocolGuid).size(), owed.registryInstalled ? 1u : 0u);
+    EXPECT_EQ(firmware.HandlesWith(ErrorLogProtocolGuid).size(), owed.errorLogInstalled ? 1u : 0u);
+
+    // The pool: the registry nodes, and the handle buffer only when its
+    // FreePool was the failed call. Nothing freed twice or unknown.
+    EXPECT_EQ(firmware.OutstandingCount(), RegistryNodes() + (owed.bufferKept ? 1 : 0));
+    EXPECT_EQ(firmware.BadFreeCount(), 0u);
+  }
+
+  // The discovery pass's table.
+  static void ExpectDiscoveryTable(const World &world, const Scenario &scenario, const CallSite &site,
+                                   const Outcome &owed, const TableCopy &beforePass) {
+    const size_t present = scenario.failInLaterPass ? 3 : 2;
+    switch (owed.table) {
+      case Table::AllRecorded: ExpectTable(world, present, -1); break;
+      case Table::OneSkipped: ExpectTable(world, present, static_cast<long>(site.index)); break;
+      case Table::AsBefore:
+        EXPECT_EQ(std::memcmp(beforePass.slots, LogTargetTable, sizeof beforePass.slots), 0) << "the table changed";
+        if (!scenario.failInLaterPass) ExpectTable(world, 0, -1);
+        break;
+    }
+  }
+
+  // A logger installed afterwards: discovery runs again unless the
+  // notification was never registered.
+  void ExpectLaterLogger(World &world, const Outcome &owed) {
+    firmware.ClearFailures();
+    firmware.ClearCalls();
+    world.loggers[2]->Install();
+    EXPECT_EQ(firmware.CallCount(Service::LocateHandle) > 0, owed.laterLoggerSeen);
+    if (owed.laterLoggerSeen) ExpectTable(world, 3, -1);
+  }
+};
+
+TEST_F(FaultInjectionTest, EveryBootServiceCallFailsInTurnAndIsHandledAtItsSite) {
+  std::set<Site> covered;
+  for (const Scenario &scenario : Scenarios) {
+    SCOPED_TRACE(scenario.name);
+    Baseline baseline;
+    ASSERT_NO_FATAL_FAILURE(RunUnfailed(scenario, baseline));
+
+    const size_t callCount = baseline.statusCalls.size();
     for (size_t k = 1; k <= callCount; ++k) {
-      const CallSite &site = sites[k - 1];
+      const CallSite &site = baseline.sites[k - 1];
       const Outcome &owed = OutcomeOf(site.site);
       SCOPED_TRACE("call " + std::to_string(k) + " of " + std::to_string(callCount) + ": " + SiteName(site.site) +
                    " " + std::to_string(site.index));
       covered.insert(site.site);
 
-      world = Prepare(scenario);
+      std::unique_ptr<World> world;
+      TableCopy beforePass;
+      ASSERT_NO_FATAL_FAILURE(RunFailingCall(scenario, k, world, beforePass));
+      ASSERT_NO_FATAL_FAILURE(ExpectOnlyCallFailed(k, baseline));
+      ASSERT_NO_FATAL_FAILURE(ExpectFatalStop(owed));
+      ExpectAssertionPrints(*world, baseline, owed);
+      ExpectDriverState(scenario, site, owed, baseline);
+      ExpectDiscoveryTable(*world, scenario, site, owed, beforePass);
       if (!scenario.failInLaterPass) {
-        firmware.FailNthOfAny(k, Injected);
-      }
-      ASSERT_EQ(Start(scenario), EFI_SUCCESS);
-      LogTargetSlot beforePass[LogTargetSlotCount];
-      std::memcpy(beforePass, LogTargetTable, sizeof beforePass);
-      if (scenario.failInLaterPass) {
-        firmware.ClearCalls();
-        firmware.FailNthOfAny(k, Injected);
-        world->loggers[2]->Install();
-      }
-
-      // Exactly the k-th call failed, and it is the call of that site.
-      size_t injected = 0;
-      size_t position = 0;
-      for (const sim::ServiceCall &c : firmware.Calls()) {
-        if (c.service == Service::RaiseTPL || c.service == Service::RestoreTPL) continue;
-        ++position;
-        if (c.injected) {
-          ++injected;
-          EXPECT_EQ(position, k);
-          EXPECT_EQ(c.service, unfailedStatus[k - 1].service);
-          EXPECT_TRUE(c.guid == unfailedStatus[k - 1].guid);
-        }
-      }
-      ASSERT_EQ(injected, 1u);
-
-      // The fatal stop where the site names one: the marker, then its code.
-      std::vector<sim::Access> stops;
-      for (const sim::Access &a : machine.LogOf(sim::Op::PortWrite)) {
-        if (a.address == PostCodePort || a.address == StopMarkerPort) stops.push_back(a);
-      }
-      if (owed.stopCode != 0) {
-        ASSERT_EQ(stops.size(), 2u);
-        EXPECT_EQ(stops[0], (sim::Access{sim::Op::PortWrite, StopMarkerPort, 2, 0xDEAD}));
-        EXPECT_EQ(stops[1], (sim::Access{sim::Op::PortWrite, PostCodePort, 4, owed.stopCode}));
-      } else {
-        EXPECT_TRUE(stops.empty()) << "fatal stop 0x" << std::hex << stops[0].value;
-      }
-
-      // The assertion prints: the unfailed run's, plus the site's own with the
-      // injected status, or one fewer when the lookup of the protocol failed.
-      const auto &messages = world->peer->messages;
-      EXPECT_EQ(static_cast<long>(messages.size()), static_cast<long>(basePrints) + owed.extraPrints);
-      size_t injectedPrints = 0;
-      for (const sim::PrintedMessage &m : messages) {
-        EXPECT_EQ(m.level, 0x80000000u);
-        EXPECT_EQ(m.format, "\nASSERT_EFI_ERROR (Status = %r)\n");
-        injectedPrints += m.arguments == std::vector<uint64_t>{Injected} ? 1 : 0;
-      }
-      EXPECT_EQ(injectedPrints, owed.extraPrints > 0 ? 1u : 0u);
-
-      // The unload function: set only when the lookup succeeded.
-      const bool unloadOwed = scenario.registerUnload && site.site != Site::LoadedImageLookup;
-      EXPECT_EQ(firmware.LoadedImage()->Unload, unloadOwed ? &DriverUnload : nullptr);
-
-      // The registry and the protocol.
-      EXPECT_EQ(RegistryNodes(), baseNodes - (owed.nodeLost ? 1 : 0));
-      EXPECT_EQ(firmware.HandlesWith(HeapBufferRegistryProtocolGuid).size(), owed.registryInstalled ? 1u : 0u);
-      EXPECT_EQ(firmware.HandlesWith(ErrorLogProtocolGuid).size(), owed.errorLogInstalled ? 1u : 0u);
-
-      // The pool: the registry nodes, and the handle buffer only when its
-      // FreePool was the failed call. Nothing freed twice or unknown.
-      EXPECT_EQ(firmware.OutstandingCount(), RegistryNodes() + (owed.bufferKept ? 1 : 0));
-      EXPECT_EQ(firmware.BadFreeCount(), 0u);
-
-      // The discovery pass.
-      const size_t present = scenario.failInLaterPass ? 3 : 2;
-      switch (owed.table) {
-        case Table::AllRecorded: ExpectTable(*world, present, -1); break;
-        case Table::OneSkipped: ExpectTable(*world, present, static_cast<long>(site.index)); break;
-        case Table::AsBefore:
-          EXPECT_EQ(std::memcmp(beforePass, LogTargetTable, sizeof beforePass), 0) << "the table changed";
-          if (!scenario.failInLaterPass) ExpectTable(*world, 0, -1);
-          break;
-      }
-
-      // A logger installed afterwards: discovery runs again unless the
-      // notification was never registered.
-      if (!scenario.failInLaterPass) {
-        firmware.ClearFailures();
-        firmware.ClearCalls();
-        world->loggers[2]->Install();
-        EXPECT_EQ(firmware.CallCount(Service::LocateHandle) > 0, owed.laterLoggerSeen);
-        if (owed.laterLoggerSeen) ExpectTable(*world, 3, -1);
+        ExpectLaterLogger(*world, owed);
       }
     }
   }

@@ -20,6 +20,8 @@ NOT_FOUND = 0x800000000000000E
 KINDS = ("mca", "pcie", "memtest", "oem40", "oem50", "oem60")
 
 # ---------------------------------------------------------------- tables
+# The fuzz oracle's rows are generated from these tables at build time
+# (fuzz/oracle_rows.py), so that each rule stands once in the tests.
 
 UMC_CHANNEL_CODE = [0x00, 0x02, 0x06, 0x04, 0x0E, 0x0C, 0x08, 0x0A]
 UMC_BANK_CHANNEL = [0x03, 0x02, 0x00, 0x01, 0x07, 0x06, 0x04, 0x05]
@@ -31,28 +33,53 @@ INSTANCE_TABLES = {
     0x46: [0x115C0000, 0x116C0000, 0x117C0000, 0x118C0000],
 }
 
-# Banks of the f17m3 SEL table other than the memory controller:
-# (HardwareID, McaType) -> (Event Data 3, kind of offset rule)
+# Banks of the f17m3 SEL table other than the memory controller (all want
+# Val): (HardwareID, McaType) -> (Event Data 3, kind of offset rule, ext test)
 #   "uc"   : 2 if UC else 1
-#   "pie"  : Data Fabric PIE rule (info bits / UC)
+#   "pie"  : Data Fabric PIE rule (info bits / UC); with SyndV, Event Data 3
+#            has info bits 4:2 ORed in
 #   "smu"  : SMU/MP5 rule (syndrome type / UC)
+#   ext test: None for any ext, ("is", n) or ("is not", n)
 F17_SEL_ROWS = {
-    (0x2E, 1): (None, "pie"),
-    (0x2E, 2): (0x87, "uc"),
-    (0x18, 0): (0x40, "uc"),
-    (0x01, 1): (0x8B, "smu"),
-    (0x01, 2): (0x8C, "smu"),
-    (0xFF, 1): (0x8A, "uc"),
-    (0x05, 1): (0x89, "uc"),
-    (0x46, 0): (0x8D, "uc"),
-    (0xB0, 0): (0x80, "uc"),
-    (0xB0, 1): (0x81, "uc"),
-    (0xB0, 2): (0x82, "uc"),
-    (0xB0, 3): (0x83, "uc"),
-    (0xB0, 5): (0x84, "uc"),
-    (0xB0, 6): (0x85, "uc"),
-    (0xB0, 7): (0x86, "uc"),
+    (0x2E, 1): (0x30, "pie", ("is", 2)),
+    (0x2E, 2): (0x87, "uc", None),
+    (0x18, 0): (0x40, "uc", ("is not", 1)),
+    (0x01, 1): (0x8B, "smu", None),
+    (0x01, 2): (0x8C, "smu", None),
+    (0xFF, 1): (0x8A, "uc", None),
+    (0x05, 1): (0x89, "uc", None),
+    (0x46, 0): (0x8D, "uc", None),
+    (0xB0, 0): (0x80, "uc", None),
+    (0xB0, 1): (0x81, "uc", None),
+    (0xB0, 2): (0x82, "uc", None),
+    (0xB0, 3): (0x83, "uc", None),
+    (0xB0, 5): (0x84, "uc", None),
+    (0xB0, 6): (0x85, "uc", None),
+    (0xB0, 7): (0x86, "uc", None),
 }
+
+# The fixed bytes of every SEL record: offset -> value (record type, the
+# timestamp, generator ID, EvM revision, event/reading type, Event Data 1's
+# preset); bytes 0-1, 10, 11, 14 and 15 are the builder's.
+SEL_FRAME = {2: 0x02, 3: 0x00, 4: 0x00, 5: 0x00, 6: 0x00, 7: 0x21, 8: 0x00, 9: 0x04,
+             12: 0x6F, 13: 0xA0}
+
+# The memory controller's error kinds by ext, in both variants:
+# ext -> (descriptor, Event Data 3 high bits of the SEL record)
+#   descriptor: None for DRAM ECC (the event type of the ECC class, then
+#   0, 0), else (event type, code, detail); any other ext has no encoding.
+UMC_EXT_ROWS = {
+    0: (None, 0x00),
+    4: ((0x90, 0x10, 0x01), 0x10),
+    5: ((0x90, 0x20, 0x01), 0x20),
+}
+
+
+def ext_test_passes(test, e):
+    if test is None:
+        return True
+    how, n = test
+    return e == n if how == "is" else e != n
 
 # ---------------------------------------------------------------- fields
 
@@ -325,14 +352,8 @@ class Model:
     # -- shared pieces
 
     def frame(self):
-        b = self.buf
-        b[2] = 0x02
-        b[3:7] = b"\0\0\0\0"
-        b[7] = 0x21
-        b[8] = 0x00
-        b[9] = 0x04
-        b[12] = 0x6F
-        b[13] = 0xA0
+        for i, v in SEL_FRAME.items():
+            self.buf[i] = v
 
     def sel(self, sensor, offset, ed2, ed3):
         self.frame()
@@ -360,15 +381,14 @@ class Model:
         hw, ty = hardware_id(ipid), mca_type(ipid)
         if hw == 0x96:
             e = ext(st)
-            self.hit("f17 desc umc ext", e if e in (0, 4, 5) else "other")
-            if e == 0:
+            self.hit("f17 desc umc ext", e if e in UMC_EXT_ROWS else "other")
+            if e not in UMC_EXT_ROWS:
+                return NOT_FOUND
+            descriptor, _ = UMC_EXT_ROWS[e]
+            if descriptor is None:
                 cls = self.classify(synd)
                 return self.desc(ECC_EVENT_TYPE[cls], 0, 0, 0)
-            if e == 4:
-                return self.desc(0x90, 0x10, 0x01, 0)
-            if e == 5:
-                return self.desc(0x90, 0x20, 0x01, 0)
-            return NOT_FOUND
+            return self.desc(*descriptor, 0)
         if hw == 0x2E and ty == 1 and val(st) and ext(st) == 2:
             loc = ((rep["socket"] << 4) | rep["die"]) & 0xFF
             i = info(synd)
@@ -401,8 +421,11 @@ class Model:
                 % (e, loc["socket"], loc["channel"],
                    1 if dimm is not None and dimm > 1 else 0))
             bad = 1 if uc(st) or deferred(st) else 0
-            self.hit("f17 sel umc ext", e if e in (0, 4, 5) else "other")
-            if e == 0:
+            self.hit("f17 sel umc ext", e if e in UMC_EXT_ROWS else "other")
+            if e not in UMC_EXT_ROWS:
+                return NOT_FOUND
+            descriptor, ed3_high = UMC_EXT_ROWS[e]
+            if descriptor is None:
                 ch = loc["channel"]
                 self.hit("f17 sel umc channel", ch if ch <= 7 else "above 7")
                 ed2 = UMC_CHANNEL_CODE[ch] if ch <= 7 else 0xFF
@@ -410,16 +433,14 @@ class Model:
                 self.buf[14] = ed2
                 self.buf[15] = loc["socket"]
                 return SUCCESS
-            if e in (4, 5):
-                index = instance_index(ipid)
-                self.hit("f17 sel umc instance", index)
-                a = (bank["addr"] & 0x00FFFFFFFFFFFFFF) >> 32 & 0xF
-                w = lowest_set_bit(a) if a else 0
-                self.buf[13] |= bad
-                self.buf[14] = ((index << 4) | (w >> 1)) & 0xFF
-                self.buf[15] = (rep["socket"] | (0x10 if e == 4 else 0x20)) & 0xFF
-                return SUCCESS
-            return NOT_FOUND
+            index = instance_index(ipid)
+            self.hit("f17 sel umc instance", index)
+            a = (bank["addr"] & 0x00FFFFFFFFFFFFFF) >> 32 & 0xF
+            w = lowest_set_bit(a) if a else 0
+            self.buf[13] |= bad
+            self.buf[14] = ((index << 4) | (w >> 1)) & 0xFF
+            self.buf[15] = (rep["socket"] | ed3_high) & 0xFF
+            return SUCCESS
         row = F17_SEL_ROWS.get((hw, ty))
         if row is None:
             self.hit("f17 sel no row")
@@ -427,10 +448,8 @@ class Model:
         if not val(st):
             self.hit("f17 sel row without val")
             return NOT_FOUND
-        ed3, rule = row
-        if (hw, ty) == (0x2E, 1) and ext(st) != 2:
-            return NOT_FOUND
-        if (hw, ty) == (0x18, 0) and ext(st) == 1:
+        ed3, rule, ext_test = row
+        if not ext_test_passes(ext_test, ext(st)):
             return NOT_FOUND
         loc = ((rep["socket"] << 4) | rep["die"]) & 0xFF
         self.hit("f17 sel row %02x/%d" % (hw, ty), "syndv", syndv(st), "uc", uc(st))
@@ -440,10 +459,9 @@ class Model:
             i = info(synd)
             if syndv(st):
                 off = 1 if i & 3 == 1 else 2
-                ed3 = 0x30 | ((i & 0x1F) >> 2)
+                ed3 |= (i & 0x1F) >> 2
             else:
                 off = 2 if uc(st) else 1
-                ed3 = 0x30
         else:  # smu / mp5
             if syndv(st):
                 off = 1 if (synd >> 24) & 7 == 2 else 2
@@ -464,7 +482,7 @@ class Model:
                 self.hit("default umc entry of a die above 3")
                 return None
             e = ext(st)
-            if e in (0, 4, 5):
+            if e in UMC_EXT_ROWS:
                 return ("umc", e)
             return ("umc-skip",)
         if n == 22 and val(st) and ext(st) == 2:
@@ -482,11 +500,11 @@ class Model:
                 continue
             self.hit("default desc", row)
             if row[0] == "umc":
-                e = row[1]
-                if e == 0:
+                descriptor, _ = UMC_EXT_ROWS[row[1]]
+                if descriptor is None:
                     cls = self.classify(bank["synd"])
                     return self.desc(ECC_EVENT_TYPE[cls], 0, 0, 0)
-                return self.desc(0x90, 0x10 if e == 4 else 0x20, 0x01, 0)
+                return self.desc(*descriptor, 0)
             i = info(bank["synd"])
             loc = ((rep["socket"] << 4) | rep["die"]) & 0xFF
             return self.desc(0x90, 0x31 if i & 3 == 1 else 0x32, loc, (i & 0x1F) >> 2)
@@ -510,7 +528,7 @@ class Model:
                 e = row[1]
                 off = 1 if uc(st) or deferred(st) else 0
                 ed2 = UMC_BANK_CHANNEL[2 * rep["die"] + (bank["number"] - 15)]
-                ed3 = rep["socket"] | {0: 0, 4: 0x10, 5: 0x20}[e]
+                ed3 = rep["socket"] | UMC_EXT_ROWS[e][1]
                 return self.sel(0x0C, off, ed2, ed3)
             i = info(bank["synd"])
             loc = ((rep["socket"] << 4) | rep["die"]) & 0xFF

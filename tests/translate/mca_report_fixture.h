@@ -19,7 +19,7 @@
 #include "sim/platform.h"
 #include "sim/recording_logger.h"
 #include "translate/error_log_entries.h"
-#include "translate/record_formats.h"
+#include "translate/record_dispatch.h"
 
 namespace mca_test {
 

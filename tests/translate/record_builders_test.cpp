@@ -13,6 +13,7 @@
 #include "error_records.h"
 #include "sim/platform.h"
 #include "translate/error_kind_builders.h"
+#include "translate/record_dispatch.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "translate/record_formats.h"
+#include "translate/record_dispatch.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "logger_records.h"
 #include "tools/elogdecode/text_words.h"
-#include "translate/record_formats.h"
 
 namespace elogdecode {
 

@@ -198,9 +198,11 @@ BankKindName KindOf(const McaBankMatch &match) { return NameOfBankKind(match.Har
 
 void AddF17M3McaForms(std::vector<RecordForm> &forms) {
   const Variant v = Variant::F17M3;
+  using VariantF17M3::McaSelForm;
   for (const VariantF17M3::McaSelRow &row : VariantF17M3::SelRows) {
     const BankKindName kind = KindOf(row.Match);
-    if (!row.MemoryController) {
+    if (row.Form == McaSelForm::UmcNotEncoded) continue;
+    if (row.Form == McaSelForm::OemCode) {
       RecordForm form = NewForm(v, RecordKind::Sel, ReportKind::Mca, kind.slug, kind.name);
       PinMatch(form, row.Match);
       EnumerateReads(form, row.Offset, row.EventData3InfoBits, false);
@@ -209,28 +211,24 @@ void AddF17M3McaForms(std::vector<RecordForm> &forms) {
       forms.push_back(form);
       continue;
     }
-    for (const VariantF17M3::UmcSelRow &umc : VariantF17M3::UmcSelRows) {
-      RecordForm form = NewForm(v, RecordKind::Sel, ReportKind::Mca, kind.slug + "-ext" + std::to_string(umc.Ext),
-                                UmcTitle(kind.name.c_str(), umc.DramEcc, umc.Ext));
-      McaBankMatch match = row.Match;
-      match.ExtTest = McaExtTest::ExtIs;
-      match.Ext = umc.Ext;
-      form.memory = true;
-      PinMatch(form, match);
-      Pin(form, Mca("location"), Constraint::Named({std::string(LocationName(LocationGiven))}), {LocationGiven});
-      EnumerateReads(form, row.Offset, row.EventData3InfoBits, false);
-      if (umc.DramEcc) {
-        form.copied.push_back({Mca("location_channel"), SelEventData2, 0, 8});
-        form.copied.push_back({Mca("location_socket"), SelEventData3, 0, 8});
-        form.notes.push_back("the channel and socket are the McaLocation's, not the record's");
-      } else {
-        form.enumerated.push_back(UmcInstance());
-        form.enumerated.push_back(AddressBit());
-        form.copied.push_back({Mca("socket"), SelEventData3, 0, 8});
-      }
-      Finish(form);
-      forms.push_back(form);
+    const bool dramEcc = row.Form == McaSelForm::UmcDramEcc;
+    RecordForm form = NewForm(v, RecordKind::Sel, ReportKind::Mca, kind.slug + "-ext" + std::to_string(row.Match.Ext),
+                              UmcTitle(kind.name.c_str(), dramEcc, row.Match.Ext));
+    form.memory = true;
+    PinMatch(form, row.Match);
+    Pin(form, Mca("location"), Constraint::Named({std::string(LocationName(LocationGiven))}), {LocationGiven});
+    EnumerateReads(form, row.Offset, row.EventData3InfoBits, false);
+    if (dramEcc) {
+      form.copied.push_back({Mca("location_channel"), SelEventData2, 0, 8});
+      form.copied.push_back({Mca("location_socket"), SelEventData3, 0, 8});
+      form.notes.push_back("the channel and socket are the McaLocation's, not the record's");
+    } else {
+      form.enumerated.push_back(UmcInstance());
+      form.enumerated.push_back(AddressBit());
+      form.copied.push_back({Mca("socket"), SelEventData3, 0, 8});
     }
+    Finish(form);
+    forms.push_back(form);
   }
   for (const VariantF17M3::McaDescriptorRow &row : VariantF17M3::DescriptorRows) {
     if (!row.Encoded) continue;

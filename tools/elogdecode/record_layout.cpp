@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "translate/record_formats.h"
+#include "logger_records.h"
 
 namespace elogdecode {
 
