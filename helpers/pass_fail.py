@@ -24,6 +24,12 @@ class Checks:
                     print(f"     {line}", flush=True)
         return passed
 
+    def all_reached(self, name, missing, advice):
+        """A coverage check: passed when nothing is MISSING; else how many,
+        ADVICE, and a "NOT REACHED: ..." line for each one below it."""
+        return self(name, not missing, "\n".join([f"{len(missing)} not reached; {advice}"]
+                                                 + [f"NOT REACHED: {m}" for m in missing]))
+
     def summary(self, stage):
         """Prints "<stage>: N passed, N failed" and returns the exit status."""
         print(f"{stage}: {self.passes} passed, {self.failures} failed", flush=True)

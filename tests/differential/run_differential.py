@@ -266,11 +266,9 @@ def main(argv):
     if a.examples:
         for i, s in enumerate(settings):
             run_setting(check, a.elogsim, i, s, a.seed, a.count, None, a.show, set(), a.examples)
-    missing = [] if a.no_reach_check else [h for h in required_hits() if h not in hits]
     if not a.no_reach_check:
-        check("every listed case reached", not missing,
-              "\n".join(["%d cases not reached; change the seed, the count or the generator" % len(missing)]
-                        + ["NOT REACHED by the generated reports: %s" % h for h in missing]))
+        check.all_reached("every listed case reached by the generated reports",
+                          [h for h in required_hits() if h not in hits], "change the seed, the count or the generator")
     return check.summary("differential")
 
 

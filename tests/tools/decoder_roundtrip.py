@@ -243,11 +243,11 @@ def main(argv):
                 lines = f.read().splitlines()
             run_setting(check, tools, "examples: " + label, variant, ecc_arg, nodes, lines, workdir, failures,
                         reached, r)
-    missing = [] if a.no_reach_check or a.platform != "wide" else sorted(catalog_forms(a.elogdecode) - reached)
     if not a.no_reach_check and a.platform == "wide":
-        check("every catalogue form reached", not missing,
-              "\n".join(["%d forms not reached; change the generator, the seed or the count" % len(missing)]
-                        + ["NOT REACHED: no report was answered by the form %s" % form for form in missing]))
+        check.all_reached("every catalogue form answered for a report",
+                          ["no report was answered by the form %s" % form
+                           for form in sorted(catalog_forms(a.elogdecode) - reached)],
+                          "change the generator, the seed or the count")
     return check.summary("roundtrip")
 
 
