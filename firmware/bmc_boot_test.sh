@@ -56,8 +56,9 @@ command -v python3 >/dev/null || die "python3 not found (Debian package python3)
 [ -f "$decoder" ] && [ -x "$decoder" ] ||
   die "elogdecode not found at '$decoder': build elogdecode first: cmake --build --preset host --target elogdecode"
 
-. "$here/processes.sh"
-. "$here/pass_fail.sh"
+. "$root/helpers/processes.sh"
+. "$root/helpers/pass_fail.sh"
+export PYTHONPATH=$root${PYTHONPATH:+:$PYTHONPATH}
 process_traps
 
 # A port is taken when any local TCP or UDP socket (v4 or v6) is bound to it.

@@ -24,11 +24,9 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "tools"))
 
-import decoder_answers  # noqa: E402
-import model  # noqa: E402  (decoder_answers puts the model on the path)
-from pass_fail import Checks  # noqa: E402
+from helpers import decoder_answers, model  # noqa: E402
+from helpers.pass_fail import Checks  # noqa: E402
 
 check = Checks("bmc/")
 

@@ -73,7 +73,7 @@ fi
 banner="ErrorLogDxe boot test: scenario "
 
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/processes.sh"
+. "$here/../helpers/processes.sh"
 process_traps
 
 # Boots one scenario; prints the console and returns 0 only for a clean run.

@@ -108,7 +108,7 @@ chmod +x "$work/bin/ipmi_sim" "$work/bin/ipmitool" "$work/bin/ipmi-sel" "$work/e
 printf 'stand-in firmware' >"$work/OVMF.fd"
 printf 'MZ' >"$work/harness.efi"
 
-. "$here/pass_fail.sh"
+. "$here/../helpers/pass_fail.sh"
 # Counts case NAME: passed when PROBLEM is empty, else failed, showing it and
 # the end of the script's OUTPUT.
 #   record_case NAME PROBLEM OUTPUT

@@ -23,7 +23,7 @@ function(errorlog_add_driver_ffs image ffs name)
   endif()
   add_custom_command(
     OUTPUT ${output} ${arg_DEPEX_OUTPUT}
-    COMMAND ${ERRORLOG_PYTHON} ${ERRORLOG_MAKE_FFS} --pe32 $<TARGET_FILE:${image}> --name ${name}
+    COMMAND ${CMAKE_COMMAND} -E env ${ERRORLOG_PYTHON_ENVIRONMENT} ${ERRORLOG_PYTHON} ${ERRORLOG_MAKE_FFS} --pe32 $<TARGET_FILE:${image}> --name ${name}
             ${arg_UNPARSED_ARGUMENTS} ${depex_args} -o ${output}
     DEPENDS ${image} ${ERRORLOG_MAKE_FFS} ${ERRORLOG_FWIMAGE_SOURCES} ${ERRORLOG_DRIVER_FILE_GUID_HEADER}
             ${ERRORLOG_TEST_PEERS_HEADER}

@@ -29,8 +29,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-. "$here/pass_fail.sh"
-. "$here/processes.sh"
+. "$here/../helpers/pass_fail.sh"
+. "$here/../helpers/processes.sh"
+export PYTHONPATH=$(cd "$here/.." && pwd)${PYTHONPATH:+:$PYTHONPATH}
 process_traps
 finish() {
   check_finish flash
@@ -42,19 +43,8 @@ finish() {
 rm -rf "$work"
 mkdir -p "$work" || { check_fail "flash/work-directory-created"; finish; }
 
-# run LOG COMMAND...: runs the command in the background (a signal to this
-# script ends it by its own process id; boot_test.sh then ends its QEMU),
-# shows and keeps its output; its status.
-run() {
-  local log=$1
-  shift
-  "$@" >"$log" 2>&1 &
-  process_track $!
-  process_wait $!
-  local status=$?
-  cat "$log"
-  return $status
-}
+# Each step runs through process_run: a signal to this script ends it by its
+# own process id (boot_test.sh then ends its QEMU).
 
 ovmf=/usr/share/ovmf/OVMF.fd
 [ -f "$ovmf" ] || ovmf=/usr/share/qemu/OVMF.fd
@@ -72,7 +62,7 @@ echo "== flash: UEFIExtract reads OVMF-ErrorLogDxe.fd"
 if [ -z "$driver_guid" ] || [ -z "$peers_guid" ]; then
   check_fail "flash/file-guids-read-from-the-ffs-files"
 else
-  run "$work/uefiextract.log" python3 "$here/uefiextract_check.py" --original "$ovmf" \
+  process_run "$work/uefiextract.log" python3 "$here/uefiextract_check.py" --original "$ovmf" \
     --image "$build/OVMF-ErrorLogDxe.fd" --work "$work/uefiextract" \
     --file ErrorLogDxe "$driver_guid" "$build/ErrorLogDxe.ffs" "$build/ErrorLogDxe.efi" 0608 \
     --file ErrorLogTestPeersDxe "$peers_guid" "$build/ErrorLogTestPeersDxe.ffs" "$build/ErrorLogTestPeersDxe.efi" \
@@ -81,7 +71,7 @@ else
   check_count "$work/uefiextract.log"
   [ "$status" -eq 0 ] || grep -q '^FAIL ' "$work/uefiextract.log" || check_fail "uefiextract/check-ran"
   # The check itself must fail on the image without the driver.
-  run "$work/uefiextract-control.log" python3 "$here/uefiextract_check.py" --original "$ovmf" --image "$ovmf" \
+  process_run "$work/uefiextract-control.log" python3 "$here/uefiextract_check.py" --original "$ovmf" --image "$ovmf" \
     --work "$work/uefiextract-control" \
     --file ErrorLogDxe "$driver_guid" "$build/ErrorLogDxe.ffs" "$build/ErrorLogDxe.efi" 0608 >/dev/null
   if [ $? -ne 0 ] && grep -q '^FAIL uefiextract/ErrorLogDxe/one-file-with-its-guid' "$work/uefiextract-control.log"; then
@@ -100,7 +90,7 @@ boot() {
   for a in "$@"; do args+=(--qemu-arg "$a"); done
   echo "== flash: $name"
   mkdir -p "$work/$name"
-  run "$work/$name.log" bash "$here/boot_test.sh" --harness "$harness" --work "$work/$name" --ovmf "$firmware" \
+  process_run "$work/$name.log" bash "$here/boot_test.sh" --harness "$harness" --work "$work/$name" --ovmf "$firmware" \
     --timeout "$timeout_s" "${args[@]}" "$scenario"
   local status=$?
   check_count "$work/$name.log"
@@ -109,7 +99,7 @@ boot() {
 
 # check_bytes LABEL [serial_bytes_check.py ARGUMENTS...]
 check_bytes() {
-  run "$work/$1-bytes.log" python3 "$here/serial_bytes_check.py" --label "$1" "${@:2}"
+  process_run "$work/$1-bytes.log" python3 "$here/serial_bytes_check.py" --label "$1" "${@:2}"
   check_count "$work/$1-bytes.log"
 }
 

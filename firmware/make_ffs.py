@@ -15,9 +15,7 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-
-from fwimage import ffs  # noqa: E402
+from tools.fwimage import ffs
 
 GUID_CONSTANT = r"EFI_GUID\s+{symbol}\s*=\s*\{{\s*0x([0-9A-Fa-f]{{1,8}})\s*,\s*0x([0-9A-Fa-f]{{1,4}})\s*,\s*" \
                 r"0x([0-9A-Fa-f]{{1,4}})\s*,\s*\{{([^}}]*)\}}\s*\}}"

@@ -34,20 +34,17 @@ required=(ErrorLogDxe.efi ErrorLogDxe.ffs ErrorLogDxe.depex ErrorLogDxeSerial.ef
           ErrorLogDxeUartPci.efi ErrorLogDxeUartPci.ffs ErrorLogTestPeersDxe.efi ErrorLogTestPeersDxe.ffs
           ErrorLogHarness.efi OVMF-ErrorLogDxe.fd)
 
-passed=0
-failed=0
-pass() { echo "PASS $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $1"; failed=$((failed + 1)); }
-finish() { echo "reproducible: ${passed} passed, ${failed} failed"; [ "$failed" -eq 0 ]; exit $?; }
+. helpers/pass_fail.sh
+finish() { check_finish reproducible; exit $?; }
 
 # The work folder is emptied: never one that holds the sources.
 case $PWD/ in
-  "$work"/*) fail "work folder $work holds the sources; name another"; finish ;;
+  "$work"/*) check_fail "work folder $work holds the sources; name another"; finish ;;
 esac
 rm -rf "$work"
 mkdir -p "$work/source"
 if ! tar -cf - "${excludes[@]}" . | tar -C "$work/source" -xf -; then
-  fail "copy of the sources in $work/source"
+  check_fail "copy of the sources in $work/source"
   finish
 fi
 for build in a b; do
@@ -57,30 +54,30 @@ for build in a b; do
   if ! (cd "$source" && cmake --preset firmware -B "$dir") >"$work/$build.log" 2>&1 ||
      ! cmake --build "$dir" -j "$jobs" >>"$work/$build.log" 2>&1; then
     tail -20 "$work/$build.log"
-    fail "firmware build $build (log: $work/$build.log)"
+    check_fail "firmware build $build (log: $work/$build.log)"
     finish
   fi
-  pass "firmware build $build (sources in $source)"
+  check_pass "firmware build $build (sources in $source)"
 done
 
 outputs=$(cd "$work/a/firmware" && ls -- *.efi *.ffs *.depex *.fd 2>/dev/null | sort)
 for file in "${required[@]}"; do
-  grep -qxF "$file" <<<"$outputs" || fail "$file built"
+  grep -qxF "$file" <<<"$outputs" || check_fail "$file built"
 done
 for file in $(cd "$work/b/firmware" && ls -- *.efi *.ffs *.depex *.fd 2>/dev/null | sort); do
-  grep -qxF "$file" <<<"$outputs" || fail "$file built by build b only"
+  grep -qxF "$file" <<<"$outputs" || check_fail "$file built by build b only"
 done
 for file in $outputs; do
   first=$work/a/firmware/$file
   second=$work/b/firmware/$file
   if [ ! -s "$first" ]; then
-    fail "$file: empty"
+    check_fail "$file: empty"
   elif [ ! -f "$second" ]; then
-    fail "$file: built by build a only"
+    check_fail "$file: built by build a only"
   elif cmp -s "$first" "$second"; then
-    pass "$file: the same $(stat -c %s "$first") bytes"
+    check_pass "$file: the same $(stat -c %s "$first") bytes"
   else
-    fail "$file: the builds differ ($(cmp -l "$first" "$second" | wc -l) bytes, first at $(cmp "$first" "$second" | sed -E 's/.*byte ([0-9]+).*/\1/'))"
+    check_fail "$file: the builds differ ($(cmp -l "$first" "$second" | wc -l) bytes, first at $(cmp "$first" "$second" | sed -E 's/.*byte ([0-9]+).*/\1/'))"
   fi
 done
 finish

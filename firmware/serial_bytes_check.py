@@ -15,7 +15,7 @@ import argparse
 import os
 import sys
 
-from pass_fail import Checks
+from helpers.pass_fail import Checks
 
 check = Checks("")
 

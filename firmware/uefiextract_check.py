@@ -17,7 +17,7 @@ import shutil
 import subprocess
 import sys
 
-from pass_fail import Checks
+from helpers.pass_fail import Checks
 
 COMPRESSED_VOLUME_FILE = "9E21FD93-9C72-4C15-8C4B-E77F1DB2D792"
 DXE_DEPEX = "13"

@@ -27,10 +27,8 @@ import uuid
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(ROOT, "tests", "tools"))
 
-import decoder_answers  # noqa: E402
-import model  # noqa: E402  (decoder_answers puts the model on the path)
+from helpers import decoder_answers, model  # noqa: E402
 
 OUT = os.path.join(ROOT, "build", "main")
 HOST_TOOLS = os.path.join(ROOT, "build", "host", "tools")

@@ -2,7 +2,7 @@
 """Differential test: elogsim against the independent model of model.py.
 
 For each setting (record variant, --ecc-nodes value, with or without
---trace; the fixed SETTINGS and four more drawn from the seed) it generates a seeded batch of reports with generate.py, runs the
+--trace; generate.SETTINGS and four more drawn from the seed) it generates a seeded batch of reports with generate.py, runs the
 built elogsim on them with --format json, computes the expected output with
 the model, and compares line by line:
 
@@ -15,8 +15,9 @@ the model, and compares line by line:
     with the event type, sensor type and event offset named by what those
     bytes hold, and a bad-input line for each bad line.
 
-Prints the first differences with their input lines and exits 1 on any.
-It also fails when the generated reports did not reach every case listed in
+Prints a PASS or FAIL line per setting, the first differences and their
+input lines below a failed one, and "differential: N passed, N failed" last;
+exits 1 on any failure. It also fails when the generated reports did not reach every case listed in
 required_hits() (every bank kind row with each state, every channel and
 instance code, each ECC symbol size with both classes, NULL records, bad
 lines, ...), as the model records them while it runs.
@@ -25,50 +26,14 @@ lines, ...), as the model records them while it runs.
 import argparse
 import json
 import os
-import random
 import subprocess
 import sys
 import tempfile
 
 sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import generate  # noqa: E402
-import model  # noqa: E402
-
-# (variant, --ecc-nodes argument or None for the tool's default, node
-# values the machine then has, --trace)
-SETTINGS = [
-    ("default", None, [0x480], False),
-    ("f17m3", None, [0x480], True),
-    ("default", "none", [], True),
-    ("f17m3", "none", [], False),
-    ("f17m3", "0x680", [0x680], True),
-    ("default", "0x680", [0x680], False),
-    ("f17m3", "0x400", [0x400], False),
-    ("default", "1536", [0x600], False),
-    ("f17m3", "0x200,0x480", [0x200, 0x480], True),
-    ("default", "0,0x400", [0, 0x400], False),
-    ("f17m3", "0x80", [0x80], False),
-    ("f17m3", "0x200", [0x200], False),
-    # a ninth node is never looked at, even when the first eight decide nothing
-    ("default", "0,0,0,0,0,0,0,0,0x400", [0] * 8 + [0x400], False),
-    ("f17m3", "0x200,0,0,0,0,0,0,0,0x400", [0x200] + [0] * 7 + [0x400], True),
-    ("f17m3", "0,0,0,0,0,0,0,0x600,0x400", [0] * 7 + [0x600, 0x400], False),
-]
-
-
-def random_settings(seed, count=4):
-    """Further settings with node lists drawn from the seed: any mix of the
-    ECC control bits that the classification reads, up to ten nodes."""
-    r = random.Random(seed)
-    out = []
-    for i in range(count):
-        nodes = [r.choice([0, 0x80, 0x200, 0x280, 0x400, 0x480, 0x600, 0x680,
-                           r.getrandbits(32)]) for _ in range(r.randint(1, 10))]
-        spelled = ",".join(r.choice(["%d", "0x%x", "0x%X"]) % v for v in nodes)
-        out.append((r.choice(["default", "f17m3"]), spelled, nodes, r.random() < 0.5))
-    return out
+from helpers import generate, model  # noqa: E402
+from helpers.pass_fail import Checks  # noqa: E402
 
 
 def required_hits():
@@ -185,7 +150,7 @@ def compact(obj):
     return json.dumps(obj, separators=(",", ":"))
 
 
-def run_setting(elogsim, index, setting, seed, count, workdir, show, hits, examples=None):
+def run_setting(check, elogsim, index, setting, seed, count, workdir, show, hits, examples=None):
     variant, ecc_arg, nodes, trace = setting
     if examples:
         path = os.path.join(examples, variant + ".jsonl")
@@ -257,18 +222,18 @@ def run_setting(elogsim, index, setting, seed, count, workdir, show, hits, examp
     text_cmd = [c if c != "json" else "text" for c in cmd]
     check_text(text_cmd, expected, differ)
 
+    shown = []
     for n, what, exp, act in diffs[:show]:
-        print("DIFF [%s] line %s: %s" % (name, n, what))
+        shown.append("DIFF [%s] line %s: %s" % (name, n, what))
         if n is not None:
-            print("  input:    %s" % lines[n - 1])
+            shown.append("  input:    %s" % lines[n - 1])
         if exp is not None:
-            print("  expected: %s" % exp)
+            shown.append("  expected: %s" % exp)
         if act is not None:
-            print("  actual:   %s" % act)
+            shown.append("  actual:   %s" % act)
     reports = len([o for o in expected])
-    print("%-55s %4d lines, %4d outputs, %4d bad, %d differences"
-          % (name, len(lines), reports, len(bad), len(diffs)))
-    return len(diffs)
+    check("%s (%d lines, %d outputs, %d bad)" % (name, len(lines), reports, len(bad)), not diffs,
+          "\n".join(["%d differences" % len(diffs)] + shown))
 
 
 def main(argv):
@@ -286,37 +251,28 @@ def main(argv):
                    help="do not require every listed case to be reached (short runs)")
     a = p.parse_args(argv)
 
-    total = 0
+    check = Checks("differential/")
     hits = set()
-    settings = (SETTINGS + random_settings(a.seed))[:a.settings]
+    settings = (generate.SETTINGS + generate.random_settings(a.seed))[:a.settings]
     if a.keep:
         os.makedirs(a.keep, exist_ok=True)
         workdir = a.keep
         for i, s in enumerate(settings):
-            total += run_setting(a.elogsim, i, s, a.seed, a.count, workdir, a.show, hits)
+            run_setting(check, a.elogsim, i, s, a.seed, a.count, workdir, a.show, hits)
     else:
         with tempfile.TemporaryDirectory(prefix="elogsim-diff-") as workdir:
             for i, s in enumerate(settings):
-                total += run_setting(a.elogsim, i, s, a.seed, a.count, workdir, a.show, hits)
+                run_setting(check, a.elogsim, i, s, a.seed, a.count, workdir, a.show, hits)
     if a.examples:
         for i, s in enumerate(settings):
-            total += run_setting(a.elogsim, i, s, a.seed, a.count, None, a.show, set(), a.examples)
-    missing = [] if a.no_reach_check else [h for h in required_hits() if h not in hits]
-    for h in missing:
-        print("NOT REACHED by the generated reports: %s" % h)
-    if total:
-        print("FAILED: %d differences between elogsim and the model" % total)
-        return 1
-    if missing:
-        print("FAILED: %d cases not reached; change the seed, the count or the generator"
-              % len(missing))
-        return 1
-    print("OK: elogsim and the model agree on every line")
-    return 0
+            run_setting(check, a.elogsim, i, s, a.seed, a.count, None, a.show, set(), a.examples)
+    if not a.no_reach_check:
+        check.all_reached("every listed case reached by the generated reports",
+                          [h for h in required_hits() if h not in hits], "change the seed, the count or the generator")
+    return check.summary("differential")
 
 
 if __name__ == "__main__":
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python"))
-    import test_guard  # noqa: E402
+    from helpers import test_guard
     test_guard.use_temporary_root("elogsim-diff-")
     sys.exit(main(sys.argv[1:]))

@@ -6,13 +6,13 @@ that each spoil its answer in one way (one SEL byte, one descriptor byte, a
 lost bad-line report, a wrong exit status, a reordered key, a dropped line,
 a wrong name or byte in the text format).
 Every spoiled run must fail with a DIFF line; the unspoiled wrapper must pass.
+One PASS or FAIL line a wrapper; "differential-selftest: N passed, N failed" last.
 """
 
 import os
-import stat
-import subprocess
 import sys
-import tempfile
+
+from helpers import spoiled_runs
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -71,10 +71,14 @@ MODES = ["sel-byte", "smbios-extra", "lost-error", "exit-status", "key-order", "
 
 
 def run(wrapper):
-    return subprocess.run([sys.executable, os.path.join(HERE, "run_differential.py"),
-                           "--elogsim", wrapper, "--count", "150", "--show", "1", "--settings", "3",
-                           "--no-reach-check"],
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    return spoiled_runs.python_run(os.path.join(HERE, "run_differential.py"), "--elogsim", wrapper, "--count", "150",
+                                   "--show", "1", "--settings", "3", "--no-reach-check")
+
+
+def as_wanted(mode):
+    if mode == "none":
+        return lambda status, text: spoiled_runs.passed_all("differential", status, text)
+    return lambda status, text: spoiled_runs.failed_some("differential", status, text) and "DIFF [" in text
 
 
 def main(argv):
@@ -82,29 +86,12 @@ def main(argv):
         print("usage: selftest.py PATH-OF-ELOGSIM")
         return 2
     real = os.path.abspath(argv[0])
-    failures = 0
-    with tempfile.TemporaryDirectory(prefix="elogsim-diff-self-") as d:
-        for mode in ["none"] + MODES:
-            path = os.path.join(d, "elogsim-" + mode)
-            with open(path, "w") as f:
-                f.write(WRAPPER % {"real": real, "mode": mode})
-            os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
-            p = run(path)
-            text = p.stdout.decode()
-            if mode == "none":
-                ok = p.returncode == 0 and "OK:" in text
-            else:
-                ok = p.returncode == 1 and "DIFF [" in text and "FAILED:" in text
-            print("%-14s %s (exit %d)" % (mode, "as expected" if ok else "NOT AS EXPECTED",
-                                          p.returncode))
-            if not ok:
-                failures += 1
-                print(text[-3000:])
-    return 1 if failures else 0
+    return spoiled_runs.run_cases("differential-selftest", [
+        ("elogsim-" + mode, WRAPPER % {"real": real, "mode": mode}, run, as_wanted(mode))
+        for mode in ["none"] + MODES])
 
 
 if __name__ == "__main__":
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python"))
-    import test_guard  # noqa: E402
+    from helpers import test_guard
     test_guard.use_temporary_root("elogsim-diff-self-")
     sys.exit(main(sys.argv[1:]))

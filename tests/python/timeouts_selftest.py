@@ -2,7 +2,8 @@
 """Shows that a test that hangs fails, with its name, within the per-test
 limit: under each ctest test preset of CMakePresets.json (run on a small
 project of its own with the preset's execution settings), and in a unittest
-suite on test_guard; and that the temporary files of a test program are
+suite on test_guard, each with a short limit of this test's own in place of
+the preset's or test_guard's (which are checked to be set); and that the temporary files of a test program are
 removed when it is ended by a signal (a unittest suite on test_guard, and
 the host tools' test program).
 
@@ -19,26 +20,22 @@ import tempfile
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import test_guard  # noqa: E402
+from helpers import test_guard
+from helpers.pass_fail import Checks
 
 # Time a run may take past its limit: ctest's and Python's start-up, the kill.
 MARGIN = 30
+# The limit the hanging tests run into here, in place of the presets' and
+# test_guard's own (checked to be set, not waited out): a few seconds, so
+# that this test takes seconds too.
+SHORT_LIMIT = 4
 # Arguments unique to this run, so that a sleep left running can be found
 # (the unittest suite's) and told from the one its ctest projects run at the
 # same time, and from those of another run of this test.
 HANG = f"100000.{os.getpid()}1"
 CTEST_HANG = f"100000.{os.getpid()}2"
 
-results = []
-lock = threading.Lock()
-
-
-def check(name, ok, detail=""):
-    with lock:
-        results.append(ok)
-        print(f"{'PASS' if ok else 'FAIL'} {name}" + ("" if ok or not detail else f": {detail}"), flush=True)
+check = Checks()
 
 
 def sleeps_left():
@@ -55,12 +52,13 @@ def sleeps_left():
 
 def ctest_preset(work, preset):
     """A project with a test that hangs and one that finishes, under a copy of
-    the preset's execution and output settings."""
+    the preset's execution and output settings, its timeout the short limit."""
     name = preset["name"]
     limit = preset.get("execution", {}).get("timeout")
     check(f"ctest/{name}/sets-a-per-test-timeout", isinstance(limit, int) and limit > 0, f"execution: {preset.get('execution')}")
     if not isinstance(limit, int) or limit <= 0:
         return
+    limit = SHORT_LIMIT
     project = os.path.join(work, name)
     os.makedirs(project)
     with open(os.path.join(project, "CMakeLists.txt"), "w") as f:
@@ -71,7 +69,7 @@ def ctest_preset(work, preset):
                    "configurePresets": [{"name": "selftest", "binaryDir": "${sourceDir}/build"}],
                    "testPresets": [{"name": name, "configurePreset": "selftest",
                                     "output": preset.get("output", {}),
-                                    "execution": preset["execution"]}]}, f)
+                                    "execution": dict(preset["execution"], timeout=limit)}]}, f)
     configured = subprocess.run(["cmake", "--preset", "selftest"], cwd=project, capture_output=True, text=True,
                                 timeout=120, check=False)
     check(f"ctest/{name}/project-configured", configured.returncode == 0, configured.stderr[-500:])
@@ -91,8 +89,7 @@ def ctest_preset(work, preset):
 
 SUITE = f'''
 import os, subprocess, sys, tempfile, time
-sys.path.insert(0, {HERE!r})
-import test_guard
+from helpers import test_guard
 test_guard.use_temporary_root("guard-selftest-")
 
 class Suite(test_guard.GuardedTestCase):
@@ -114,13 +111,14 @@ class Suite(test_guard.GuardedTestCase):
 
 
 def unittest_suite(work):
-    limit = test_guard.PER_TEST_SECONDS
+    check("unittest/sets-a-per-test-timeout", test_guard.PER_TEST_SECONDS > 0, f"{test_guard.PER_TEST_SECONDS}")
+    limit = SHORT_LIMIT
     folder = os.path.join(work, "unittest")
     tmp = os.path.join(folder, "tmp")
     os.makedirs(tmp)
     with open(os.path.join(folder, "guarded_suite.py"), "w") as f:
         f.write(SUITE)
-    env = dict(os.environ, TMPDIR=tmp)
+    env = dict(os.environ, TMPDIR=tmp, ERRORLOG_PER_TEST_SECONDS=str(limit))
     start = time.monotonic()
     run = subprocess.run([sys.executable, "-m", "unittest", "-v", "guarded_suite"], cwd=folder, env=env,
                          capture_output=True, text=True, timeout=2 * limit + 2 * MARGIN, check=False)
@@ -188,8 +186,8 @@ def main(argv):
             t.join()
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print(f"timeouts: {results.count(True)} passed, {results.count(False)} failed")
-    return 0 if all(results) and results else 1
+    status = check.summary("timeouts")
+    return status if check.passes else 1
 
 
 if __name__ == "__main__":

@@ -23,9 +23,8 @@ import tempfile
 import jsonschema
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "firmware"))
 
-from pass_fail import Checks  # noqa: E402
+from helpers.pass_fail import Checks
 
 VARIANTS = ("default", "f17m3")
 PLATFORMS = {"default": [], "small": ["--sockets", "1", "--dies", "2", "--channels", "4", "--dimms", "1"],

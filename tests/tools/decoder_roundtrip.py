@@ -25,7 +25,9 @@ PCI's: devices below 32, functions below 8), "default" (its own default) or
 the platform does not have is not expected to be answered, and skipped; the
 reach check holds for "wide" only.
 
-Prints the first failures with their input lines; exits 1 on any.
+Prints a PASS or FAIL line per setting, the first failures and their input
+lines below a failed one, and "roundtrip: N passed, N failed" last; exits 1
+on any failure.
 """
 
 import argparse
@@ -37,13 +39,9 @@ import sys
 import tempfile
 
 sys.dont_write_bytecode = True
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "differential"))
 
-import decoder_answers  # noqa: E402
-import generate  # noqa: E402
-import model  # noqa: E402
-import run_differential  # noqa: E402
+from helpers import decoder_answers, generate, model  # noqa: E402
+from helpers.pass_fail import Checks  # noqa: E402
 
 # Bytes of a record that the decoder judges: a SEL record's ID and timestamp are the BMC's.
 SEL_JUDGED = [2, 7, 8, 9, 10, 11, 12, 13, 14, 15]
@@ -122,19 +120,27 @@ def catalog_forms(elogdecode):
 
 
 class Failures:
+    """The failures of one setting, counted for its PASS or FAIL line; the
+    first SHOW of the whole run are shown below it."""
+
     def __init__(self, show):
         self.count = 0
         self.show = show
+        self.in_setting = 0
+        self.shown = []
 
     def add(self, where, what, line=None):
         self.count += 1
+        self.in_setting += 1
         if self.count <= self.show:
-            print("FAIL [%s] %s" % (where, what))
-            if line is not None:
-                print("  input: %s" % line)
+            self.shown.append("[%s] %s" % (where, what) + ("" if line is None else "\n  input: %s" % line))
+
+    def setting_done(self, check, name):
+        check(name, not self.in_setting, "\n".join(["%d failures" % self.in_setting] + self.shown))
+        self.in_setting, self.shown = 0, []
 
 
-def run_setting(tools, name, variant, ecc_arg, nodes, lines, workdir, failures, reached, r):
+def run_setting(check, tools, name, variant, ecc_arg, nodes, lines, workdir, failures, reached, r):
     elogsim, elogdecode = tools
     f17 = variant == "f17m3"
     path = os.path.join(workdir, "reports.jsonl")
@@ -204,7 +210,7 @@ def run_setting(tools, name, variant, ecc_arg, nodes, lines, workdir, failures, 
         got = o["smbios"] if kind == "descriptor" else o["sel"]
         if got is None or judged(kind, got) != want:
             failures.add(seen[(ex, kind, want)], "example gives %s, not the record" % got, ex)
-    print("%-60s %5d records, %5d examples re-encoded" % (name, checked, len(keys)))
+    failures.setting_done(check, "%s (%d records, %d examples re-encoded)" % (name, checked, len(keys)))
 
 
 def main(argv):
@@ -222,35 +228,30 @@ def main(argv):
     global platform
     platform = PLATFORMS[a.platform]
 
+    check = Checks("roundtrip/")
     failures = Failures(a.show)
     reached = set()
     r = random.Random(a.seed)
     tools = (a.elogsim, a.elogdecode)
-    settings = (run_differential.SETTINGS + run_differential.random_settings(a.seed))[:a.settings]
+    settings = (generate.SETTINGS + generate.random_settings(a.seed))[:a.settings]
     with tempfile.TemporaryDirectory(prefix="elogdecode-roundtrip-") as workdir:
         for i, (variant, ecc_arg, nodes, _) in enumerate(settings):
             label = "%s --ecc-nodes %s" % (variant, ecc_arg if ecc_arg else "(default)")
             lines = generate.Gen(a.seed * 1000 + i).lines(variant == "f17m3", a.count)
-            run_setting(tools, label, variant, ecc_arg, nodes, lines, workdir, failures, reached, r)
+            run_setting(check, tools, label, variant, ecc_arg, nodes, lines, workdir, failures, reached, r)
             with open(os.path.join(a.examples, variant + ".jsonl")) as f:
                 lines = f.read().splitlines()
-            run_setting(tools, "examples: " + label, variant, ecc_arg, nodes, lines, workdir, failures,
+            run_setting(check, tools, "examples: " + label, variant, ecc_arg, nodes, lines, workdir, failures,
                         reached, r)
-    missing = [] if a.no_reach_check or a.platform != "wide" else sorted(catalog_forms(a.elogdecode) - reached)
-    for form in missing:
-        print("NOT REACHED: no report was answered by the form %s" % form)
-    if failures.count:
-        print("FAILED: %d failures" % failures.count)
-        return 1
-    if missing:
-        print("FAILED: %d forms not reached; change the generator, the seed or the count" % len(missing))
-        return 1
-    print("OK: every record decoded, covered by an answer, and every answer re-encodes to its record")
-    return 0
+    if not a.no_reach_check and a.platform == "wide":
+        check.all_reached("every catalogue form answered for a report",
+                          ["no report was answered by the form %s" % form
+                           for form in sorted(catalog_forms(a.elogdecode) - reached)],
+                          "change the generator, the seed or the count")
+    return check.summary("roundtrip")
 
 
 if __name__ == "__main__":
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python"))
-    import test_guard  # noqa: E402
+    from helpers import test_guard
     test_guard.use_temporary_root("elogdecode-roundtrip-")
     sys.exit(main(sys.argv[1:]))

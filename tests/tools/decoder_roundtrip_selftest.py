@@ -7,14 +7,14 @@ left out, a pinned field called open, an example that writes other bytes, a
 record called not written, a lost answer, a wrong packed byte, a form in the
 catalogue that no answer gives; and around the real elogsim: an exit status
 other than 0 or 1, an object lost for a line.  Every spoiled run must fail;
-the unspoiled wrapper must pass.
+the unspoiled wrapper must pass. One PASS or FAIL line a wrapper;
+"roundtrip-selftest: N passed, N failed" last.
 """
 
 import os
-import stat
-import subprocess
 import sys
-import tempfile
+
+from helpers import spoiled_runs
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -118,11 +118,30 @@ MODES = ["narrow", "widen", "field-left-out", "pinned-called-open", "example-byt
 # Short runs; only the spoiled catalogue needs the check that every form is
 # reached, and it must name the made-up form.
 def run(elogsim, wrapper, examples, reach):
-    cmd = [sys.executable, os.path.join(HERE, "decoder_roundtrip.py"), "--elogsim", elogsim, "--elogdecode", wrapper,
+    cmd = [os.path.join(HERE, "decoder_roundtrip.py"), "--elogsim", elogsim, "--elogdecode", wrapper,
            "--examples", examples, "--settings", "2", "--count", "150", "--show", "1"]
     if not reach:
         cmd.append("--no-reach-check")
-    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    return spoiled_runs.python_run(*cmd)
+
+
+def as_wanted(mode):
+    if mode in ELOGSIM_MODES:
+        return lambda status, text: status == 1 and ELOGSIM_MODES[mode] in text
+    if mode == "none":
+        return lambda status, text: spoiled_runs.passed_all("roundtrip", status, text)
+    if mode == "extra-form":
+        return lambda status, text: spoiled_runs.failed_some("roundtrip", status, text) and \
+            "NOT REACHED: no report was answered by the form default sel a-form-no-report-reaches" in text
+    return lambda status, text: spoiled_runs.failed_some("roundtrip", status, text) and "\n     [" in text
+
+
+def case(mode, elogsim, real, examples):
+    if mode in ELOGSIM_MODES:
+        return (mode, ELOGSIM_WRAPPER % {"real": elogsim, "mode": mode},
+                lambda path: run(path, real, examples, reach=False), as_wanted(mode))
+    return ("elogdecode-" + mode, WRAPPER % {"real": real, "mode": mode},
+            lambda path: run(elogsim, path, examples, reach=mode == "extra-form"), as_wanted(mode))
 
 
 def main(argv):
@@ -130,38 +149,11 @@ def main(argv):
         print("usage: decoder_roundtrip_selftest.py ELOGSIM ELOGDECODE EXAMPLES-DIR")
         return 2
     elogsim, real, examples = (os.path.abspath(a) for a in argv)
-    failures = 0
-    with tempfile.TemporaryDirectory(prefix="elogdecode-roundtrip-self-") as d:
-        for mode in ["none"] + MODES + list(ELOGSIM_MODES):
-            spoiled_elogsim = mode in ELOGSIM_MODES
-            path = os.path.join(d, ("elogsim-" if spoiled_elogsim else "elogdecode-") + mode)
-            with open(path, "w") as f:
-                f.write((ELOGSIM_WRAPPER if spoiled_elogsim else WRAPPER) %
-                        {"real": elogsim if spoiled_elogsim else real, "mode": mode})
-            os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
-            if spoiled_elogsim:
-                p = run(path, real, examples, reach=False)
-            else:
-                p = run(elogsim, path, examples, reach=mode == "extra-form")
-            text = p.stdout.decode()
-            if spoiled_elogsim:
-                ok = p.returncode == 1 and ELOGSIM_MODES[mode] in text
-            elif mode == "none":
-                ok = p.returncode == 0 and "OK:" in text
-            elif mode == "extra-form":
-                ok = p.returncode == 1 and "NOT REACHED: no report was answered by the form " \
-                                           "default sel a-form-no-report-reaches" in text
-            else:
-                ok = p.returncode == 1 and "FAILED" in text and "FAIL [" in text
-            print("%-20s %s (exit %d)" % (mode, "as expected" if ok else "NOT AS EXPECTED", p.returncode))
-            if not ok:
-                failures += 1
-                print(text[-3000:])
-    return 1 if failures else 0
+    return spoiled_runs.run_cases("roundtrip-selftest", [case(mode, elogsim, real, examples)
+                                                         for mode in ["none"] + MODES + list(ELOGSIM_MODES)])
 
 
 if __name__ == "__main__":
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python"))
-    import test_guard  # noqa: E402
+    from helpers import test_guard
     test_guard.use_temporary_root("elogdecode-roundtrip-self-")
     sys.exit(main(sys.argv[1:]))

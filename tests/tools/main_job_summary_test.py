@@ -16,11 +16,9 @@ import tempfile
 
 sys.dont_write_bytecode = True
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-sys.path.insert(0, os.path.join(ROOT, "scripts"))
-sys.path.insert(0, os.path.join(ROOT, "firmware"))
 
-import main_job  # noqa: E402
-from pass_fail import Checks  # noqa: E402
+from helpers.pass_fail import Checks  # noqa: E402
+from scripts import main_job  # noqa: E402
 
 check = Checks("main-job/")
 

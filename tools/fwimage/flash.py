@@ -11,8 +11,8 @@ headers around it. Nothing else in the image changes."""
 import lzma
 import struct
 
-from fwimage import ffs, inputs
-from fwimage.volume import FILE_SYSTEMS, ERASED, Volume, find_volumes
+from . import ffs, inputs
+from .volume import FILE_SYSTEMS, ERASED, Volume, find_volumes
 
 LZMA_SECTION_GUID = ffs.guid_bytes("EE4E5898-3914-4259-9D6E-DC7BD79403CF")
 # The file at the top of the last volume, whose end is the reset vector.

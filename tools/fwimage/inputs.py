@@ -6,8 +6,8 @@ import os
 import stat
 import struct
 
-from fwimage import ffs
-from fwimage.volume import find_volumes
+from . import ffs
+from .volume import find_volumes
 
 # No flash part holds more: a larger IMAGE is not one.
 MAX_IMAGE_SIZE = 64 << 20

@@ -3,7 +3,7 @@ files in it, and the erased space after the last one."""
 
 import struct
 
-from fwimage import ffs
+from . import ffs
 
 SIGNATURE = b"_FVH"
 SIGNATURE_OFFSET = 40

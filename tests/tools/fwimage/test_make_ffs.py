@@ -10,8 +10,7 @@ import unittest
 import uuid
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
-import test_guard  # noqa: E402
+from helpers import test_guard  # noqa: E402
 
 test_guard.use_temporary_root("make-ffs-tests-")
 

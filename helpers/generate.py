@@ -491,6 +491,42 @@ class Gen:
         return first + [self.line(f17) for _ in range(count - len(first))]
 
 
+# The settings the differential test and the round trip run elogsim under:
+# (variant, --ecc-nodes argument or None for the tool's default, node
+# values the machine then has, --trace)
+SETTINGS = [
+    ("default", None, [0x480], False),
+    ("f17m3", None, [0x480], True),
+    ("default", "none", [], True),
+    ("f17m3", "none", [], False),
+    ("f17m3", "0x680", [0x680], True),
+    ("default", "0x680", [0x680], False),
+    ("f17m3", "0x400", [0x400], False),
+    ("default", "1536", [0x600], False),
+    ("f17m3", "0x200,0x480", [0x200, 0x480], True),
+    ("default", "0,0x400", [0, 0x400], False),
+    ("f17m3", "0x80", [0x80], False),
+    ("f17m3", "0x200", [0x200], False),
+    # a ninth node is never looked at, even when the first eight decide nothing
+    ("default", "0,0,0,0,0,0,0,0,0x400", [0] * 8 + [0x400], False),
+    ("f17m3", "0x200,0,0,0,0,0,0,0,0x400", [0x200] + [0] * 7 + [0x400], True),
+    ("f17m3", "0,0,0,0,0,0,0,0x600,0x400", [0] * 7 + [0x600, 0x400], False),
+]
+
+
+def random_settings(seed, count=4):
+    """Further settings with node lists drawn from the seed: any mix of the
+    ECC control bits that the classification reads, up to ten nodes."""
+    r = random.Random(seed)
+    out = []
+    for i in range(count):
+        nodes = [r.choice([0, 0x80, 0x200, 0x280, 0x400, 0x480, 0x600, 0x680,
+                           r.getrandbits(32)]) for _ in range(r.randint(1, 10))]
+        spelled = ",".join(r.choice(["%d", "0x%x", "0x%X"]) % v for v in nodes)
+        out.append((r.choice(["default", "f17m3"]), spelled, nodes, r.random() < 0.5))
+    return out
+
+
 def main(argv):
     import argparse
     p = argparse.ArgumentParser(description=__doc__)

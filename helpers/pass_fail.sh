@@ -1,4 +1,4 @@
-# PASS/FAIL counting of the firmware test scripts (sourced), in the line
+# PASS/FAIL counting of the project's test scripts (sourced), in the line
 # format of pass_fail.py: "PASS name", or "FAIL name" with what differed
 # below it, and a last line "STAGE: N passed, N failed".
 #

@@ -1,4 +1,4 @@
-# Background processes of the firmware test scripts (sourced): each one is
+# Background processes of the project's test scripts (sourced): each one is
 # started in the background and waited for, so that a signal to the script is
 # handled while it runs, and each is ended by its own process id, on every
 # path. A script sources this file and calls process_traps once.
@@ -7,6 +7,8 @@
 #   process_track $!            # ended by process_end_all on exit or signal
 #   process_wait "$pid"         # its exit status; no longer tracked
 #   process_end "$pid" SECONDS  # SIGTERM, SECONDS to go, then SIGKILL; reaped
+#   process_run LOG COMMAND...  # the command tracked and waited for, its output
+#                               # kept in LOG and shown; its exit status
 
 tracked_pids=()
 
@@ -41,6 +43,17 @@ process_end() {
   fi
   wait "$pid" 2>/dev/null
   process_untrack "$pid"
+}
+
+process_run() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 &
+  process_track $!
+  process_wait $!
+  local status=$?
+  cat "$log"
+  return $status
 }
 
 # The last started first: a boot before the simulator it talks to. A child

@@ -2,7 +2,7 @@
 """What elogdecode's answers must say of the report that gave a record.
 
 A report's fields are computed here from the report itself, with the helpers
-of the independent model (tests/differential/model.py), never from the
+of the independent model (helpers/model.py), never from the
 decoder: an answer covers a report when the report's value of every field
 the answer pins lies in what the answer allows, and every packed byte is the
 report's.  Every field of the kind must be pinned, packed or open, once.
@@ -11,13 +11,11 @@ job use it.
 """
 
 import json
-import os
 import sys
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "differential"))
 
-import model  # noqa: E402
+from helpers import model  # noqa: E402
 
 # The fields each kind of report has, in the decoder's words.
 VOCABULARY = {
