@@ -3,7 +3,7 @@
 // the input bytes alone with each kind's formulas, at the byte offsets of the
 // interface records, without any of the driver's code or definitions. Its
 // rule tables (SEL rows, memory-controller kinds, channel codes, instances)
-// are the differential model's, generated from tests/differential/model.py
+// are the differential model's, generated from helpers/model.py
 // at build time (oracle_rows.py), so that a rule stands once in the tests.
 //
 // The model follows RecordBuffer through the call's two phases byte by byte:
