@@ -1,22 +1,48 @@
 // The C test modules of an EDK2-built platform image (scenario
 // flash-c-modules). The C logger printed what the C RAS driver's first
 // sending brought it, in the DXE phase, and was withdrawn before the
-// harness installed its loggers; now the C RAS driver sends every report
+// harness installed its loggers, as was the firmware's SEL logger (it
+// preceded the C logger and took the SEL records of that first sending to
+// the BMC); now the C RAS driver sends every report
 // again, to the harness's loggers: the test peers' early logger (log type 0)
 // and the SEL logger. Their records are printed, one line each, for the boot
 // test to compare with elogsim's answers for the same reports.
 // The C modules' header takes the UEFI base types from its includer.
 #include "efi_base.h"
 
+#include "base/guid_compare.h"
 #include "edk2/ErrorLogPkg/Test/ErrorLogTestProtocols.h"
+#include "efi_guid.h"
 #include "firmware/harness/check.h"
 #include "firmware/harness/check_groups.h"
 #include "firmware/harness/console.h"
+#include "firmware/harness/image_origin.h"
 
 namespace {
 
 constexpr EFI_GUID CLoggerProtocolGuid = ERRORLOG_TEST_C_LOGGER_PROTOCOL_GUID;
 constexpr EFI_GUID RasTestProtocolGuid = ERRORLOG_TEST_RAS_PROTOCOL_GUID;
+// {8818C7B8-3447-4E5D-A6B9-B374B86104CE}: IpmiSelLoggerDxe's file in the DXE volume.
+constexpr EFI_GUID SelLoggerFileGuid = {0x8818C7B8, 0x3447, 0x4E5D, {0xA6, 0xB9, 0xB3, 0x74, 0xB8, 0x61, 0x04, 0xCE}};
+
+// Uninstalls the one logger instance whose interface lies in the image
+// dispatched from the SEL logger's file: EFI_NOT_FOUND when there is none.
+EFI_STATUS WithdrawSelLogger(EFI_BOOT_SERVICES *BootServices) {
+  EFI_HANDLE Handles[8];
+  UINTN Size = sizeof(Handles);
+  EFI_STATUS Status = BootServices->LocateHandle(ByProtocol, &ElogRedirectProtocolGuid, nullptr, &Size, Handles);
+  if (EfiError(Status)) return Status;
+  for (UINTN I = 0; I < Size / sizeof(EFI_HANDLE); ++I) {
+    void *Interface = nullptr;
+    if (EfiError(BootServices->HandleProtocol(Handles[I], &ElogRedirectProtocolGuid, &Interface))) continue;
+    const EFI_LOADED_IMAGE_PROTOCOL *Image = ImageHolding(BootServices, Interface, nullptr);
+    const EFI_GUID *File = Image != nullptr ? FirmwareFileName(Image) : nullptr;
+    if (File != nullptr && GuidsEqual(File, &SelLoggerFileGuid)) {
+      return BootServices->UninstallProtocolInterface(Handles[I], &ElogRedirectProtocolGuid, Interface);
+    }
+  }
+  return EFI_NOT_FOUND;
+}
 
 // The line format the C logger prints too: the boot test reads both.
 void PrintWrites(const RecordingLogger &Logger) {
@@ -44,10 +70,12 @@ void WithdrawCLogger(HarnessContext &Context) {
   if (!EfiError(Context.CLoggerWithdrawal)) {
     Context.CLoggerWithdrawal = static_cast<ERRORLOG_TEST_C_LOGGER_PROTOCOL *>(Found)->WithdrawLoggers();
   }
+  Context.SelLoggerWithdrawal = WithdrawSelLogger(Context.BootServices);
 }
 
 void RunCModulesChecks(HarnessContext &Context) {
   CheckStatus("c-modules/c-logger-withdrawn", Context.CLoggerWithdrawal, EFI_SUCCESS);
+  CheckStatus("c-modules/sel-logger-withdrawn", Context.SelLoggerWithdrawal, EFI_SUCCESS);
   void *Found = nullptr;
   if (!Check("c-modules/ras-test-protocol-found",
              !EfiError(Context.BootServices->LocateProtocol(&RasTestProtocolGuid, nullptr, &Found)))) {

@@ -64,8 +64,10 @@ struct HarnessContext {
   // driver had probed its logger when the harness started.
   TestPeers *Peers;
   UINTN PeerLoggerProbesAtStart;
-  // FlashCModules: what withdrawing the C logger's instances returned.
+  // FlashCModules: what withdrawing the C logger's instances returned, and
+  // the SEL logger's instance (the firmware's, from IpmiSelLoggerDxe's file).
   EFI_STATUS CLoggerWithdrawal;
+  EFI_STATUS SelLoggerWithdrawal;
 };
 
 EFI_STATUS InstallLogger(HarnessContext &Context, RecordingLogger *Logger);
@@ -73,5 +75,6 @@ EFI_STATUS InstallLogger(HarnessContext &Context, RecordingLogger *Logger);
 void InstallDescriptorLogger(HarnessContext &Context);
 // Forgets what every logger received so far.
 void ClearLoggers(HarnessContext &Context);
-// FlashCModules: withdraws the C logger's instances before the harness's own go in.
+// FlashCModules: withdraws the C logger's instances and the firmware's SEL
+// logger before the harness's own go in.
 void WithdrawCLogger(HarnessContext &Context);
