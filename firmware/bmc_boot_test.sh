@@ -61,141 +61,19 @@ command -v python3 >/dev/null || die "python3 not found (Debian package python3)
 export PYTHONPATH=$root${PYTHONPATH:+:$PYTHONPATH}
 process_traps
 
-# A port is taken when any local TCP or UDP socket (v4 or v6) is bound to it.
-port_in_use() {
-  local hex
-  hex=$(printf '%04X' "$1")
-  cat /proc/net/tcp /proc/net/tcp6 /proc/net/udp /proc/net/udp6 2>/dev/null |
-    awk -v p=":$hex" 'NR > 1 && substr($2, length($2) - 4) == p { found = 1 } END { exit !found }'
-}
-
-# The inodes of the sockets bound to port $2 over $1: listening ones for tcp,
-# every one for udp.
-port_socket_inodes() {
-  local hex listening=0
-  hex=$(printf '%04X' "$2")
-  [ "$1" = tcp ] && listening=1
-  cat /proc/net/"$1" /proc/net/"$1"6 2>/dev/null |
-    awk -v p=":$hex" -v l="$listening" 'NR > 1 && substr($2, length($2) - 4) == p && (!l || $4 == "0A") { print $10 }'
-}
-
-# The inodes of the sockets that process $1 holds open.
-process_socket_inodes() {
-  local fd target
-  for fd in /proc/"$1"/fd/*; do
-    target=$(readlink "$fd" 2>/dev/null) || continue
-    case "$target" in
-      "socket:["*"]") target=${target#socket:[}; echo "${target%]}" ;;
-    esac
-  done
-}
-
-# Process $1 itself holds the socket bound to port $3 over $2, not merely
-# some process.
-holds_port() {
-  local mine inode
-  mine=$(process_socket_inodes "$1")
-  for inode in $(port_socket_inodes "$2" "$3"); do
-    grep -qx "$inode" <<<"$mine" && return 0
-  done
-  return 1
-}
-
-free_port() {
-  local port
-  for _ in $(seq 1 200); do
-    port=$((20000 + RANDOM % 40000))
-    if ! port_in_use "$port" && [ "$port" != "${1:-}" ]; then
-      echo "$port"
-      return 0
-    fi
-  done
-  return 1
-}
-
-# The SDR repository holds one record, the BMC's own management controller
-# device locator (type 0x12, slave address 0x20, device ID string
-# "simbmc"): ipmitool's sel elist reads the repository to name sensors and,
-# finding it empty, prints error lines; FreeIPMI refuses to cache it.
-sdr="0x01 0x00 0x51 0x12 0x11 0x20 0x00 0x00 0x9f 0x00 0x00 0x00 0x07 0x01 0x00 0xc6 0x73 0x69 0x6d 0x62 0x6d 0x63"
+. "$here/bmc_sim.sh"
 
 bmc="$work/bmc"
 rm -rf "$bmc"
 mkdir -p "$bmc" || die "cannot create $bmc"
-
-# Starts the simulator; retried with other ports when it does not come up
-# alive and bound to both of them itself.
-started=0
-for attempt in 1 2 3; do
-  lan_port=$(free_port) || die "no free loopback port for the BMC's LAN channel"
-  vm_port=$(free_port "$lan_port") || die "no free loopback port for the BMC's VM channel"
-  rm -rf "$bmc/state"
-  mkdir -p "$bmc/state"
-  cat >"$bmc/lan.conf" <<EOF
-name "simbmc"
-set_working_mc 0x20
-  startlan 1
-    addr 127.0.0.1 $lan_port
-    priv_limit admin
-    allowed_auths_callback none md2 md5 straight
-    allowed_auths_user none md2 md5 straight
-    allowed_auths_operator none md2 md5 straight
-    allowed_auths_admin none md2 md5 straight
-    guid a123456789abcdefa123456789abcdef
-  endlan
-  user 2 true "ipmiusr" "test" admin 10 none md2 md5 straight
-serial 15 127.0.0.1 $vm_port codec VM
-EOF
-  cat >"$bmc/sim.emu" <<EOF
-mc_setbmc 0x20
-mc_add 0x20 0 no-device-sdrs 0x23 9 8 0x9f 0x1291 0xf02 persist_sdr
-main_sdr_add 0x20 $sdr
-sel_enable 0x20 1000 0x0a
-mc_enable 0x20
-EOF
-  ipmi_sim -c "$bmc/lan.conf" -f "$bmc/sim.emu" -s "$bmc/state" -n </dev/null >"$bmc/ipmi_sim.log" 2>&1 &
-  sim_pid=$!
-  process_track "$sim_pid"
-  why=""
-  for _ in $(seq 1 100); do
-    if ! kill -0 "$sim_pid" 2>/dev/null; then
-      process_wait "$sim_pid"
-      why="it exited with status $?"
-      sim_pid=""
-      break
-    fi
-    if holds_port "$sim_pid" tcp "$vm_port" && holds_port "$sim_pid" udp "$lan_port"; then
-      started=1
-      break
-    fi
-    sleep 0.1
-  done
-  [ "$started" -eq 1 ] && break
-  [ -n "$why" ] || why="it is running but has not bound both ports within 10 s"
-  for proto_port in "tcp:$vm_port" "udp:$lan_port"; do
-    proto=${proto_port%%:*}
-    port=${proto_port#*:}
-    if [ -n "$(port_socket_inodes "$proto" "$port")" ] &&
-      { [ -z "$sim_pid" ] || ! holds_port "$sim_pid" "$proto" "$port"; }; then
-      why="$why; $proto port $port is held by another process"
-    fi
-  done
-  echo "bmc_boot_test: ipmi_sim did not come up on LAN 127.0.0.1:$lan_port, VM 127.0.0.1:$vm_port" \
-    "(attempt $attempt of 3): $why. Its output:" >&2
-  sed 's/^/    /' "$bmc/ipmi_sim.log" >&2
-  [ -z "$sim_pid" ] || process_end "$sim_pid" 2
-  sim_pid=""
-done
-[ "$started" -eq 1 ] || die "no ipmi_sim of this test could be started and bound on free loopback ports in 3 attempts; nothing booted"
+bmc_sim_start "$bmc"
+bmc_sim_qemu_args
 echo "== bmc_boot_test: ipmi_sim pid $sim_pid, LAN 127.0.0.1:$lan_port, VM 127.0.0.1:$vm_port"
 
 # In the background, so that a signal to this script is handled while the
 # boot runs, not after it.
 bash "$here/boot_test.sh" --harness "$harness" --work "$bmc" --timeout "$timeout_s" "${ovmf_args[@]}" \
-  --qemu-arg -chardev --qemu-arg "socket,id=ipmi0,host=127.0.0.1,port=$vm_port,reconnect=10" \
-  --qemu-arg -device --qemu-arg "ipmi-bmc-extern,chardev=ipmi0,id=bmc0" \
-  --qemu-arg -device --qemu-arg "isa-ipmi-kcs,bmc=bmc0,irq=5" \
-  bmc >"$bmc/boot.log" 2>&1 &
+  "${bmc_qemu_args[@]}" bmc >"$bmc/boot.log" 2>&1 &
 process_track $!
 process_wait $!
 boot_status=$?

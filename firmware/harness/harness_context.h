@@ -64,8 +64,16 @@ struct HarnessContext {
   // driver had probed its logger when the harness started.
   TestPeers *Peers;
   UINTN PeerLoggerProbesAtStart;
-  // FlashCModules: what withdrawing the C logger's instances returned.
+  // FlashCModules: what withdrawing the C logger's instances returned, and
+  // the SEL logger's instance (the firmware's, from IpmiSelLoggerDxe's file).
   EFI_STATUS CLoggerWithdrawal;
+  EFI_STATUS SelLoggerWithdrawal;
+  // What the SEL logger answered before it was withdrawn: ActivateLog for
+  // log types 0 to 4 (EnableLog NULL, as the driver asks) and WriteLogData
+  // of one probe record (its status and the record ID it gave back).
+  EFI_STATUS SelLoggerActivate[5];
+  EFI_STATUS SelLoggerProbeWrite;
+  UINT64 SelLoggerProbeRecordId;
 };
 
 EFI_STATUS InstallLogger(HarnessContext &Context, RecordingLogger *Logger);
@@ -73,5 +81,6 @@ EFI_STATUS InstallLogger(HarnessContext &Context, RecordingLogger *Logger);
 void InstallDescriptorLogger(HarnessContext &Context);
 // Forgets what every logger received so far.
 void ClearLoggers(HarnessContext &Context);
-// FlashCModules: withdraws the C logger's instances before the harness's own go in.
+// FlashCModules: withdraws the C logger's instances and the firmware's SEL
+// logger before the harness's own go in.
 void WithdrawCLogger(HarnessContext &Context);
