@@ -7,8 +7,8 @@
 # alignment) and none both writable and executable. Without PDB_NAME the
 # image has no debug directory. With it (a driver image) its ImageBase is 0
 # and its debug directory is one CodeView entry, time stamp 0, whose RSDS
-# record names exactly PDB_NAME: no build path. Fails with a message naming
-# every check that does not hold.
+# record names exactly PDB_NAME: no build path. No image has a .debug*
+# section (nor one named from the string table, as DWARF sections are). Fails with a message naming every check that does not hold.
 
 if(NOT DEFINED IMAGE OR NOT DEFINED SUBSYSTEM)
   message(FATAL_ERROR "usage: cmake -DIMAGE=<file> -DSUBSYSTEM=<n> -P check_pe_image.cmake")
@@ -156,6 +156,7 @@ else()
 endif()
 
 set(HasReloc FALSE)
+set(NoDebugSections TRUE)
 set(NoWritableCode TRUE)
 set(Section 0)
 while(Section LESS SectionCount)
@@ -164,6 +165,13 @@ while(Section LESS SectionCount)
   # ".reloc" in hex.
   if(Name STREQUAL "2e72656c6f63")
     set(HasReloc TRUE)
+  endif()
+  # ".debug" in hex, or a name from the string table ("/" and its offset), as
+  # the linker writes the long names of the DWARF sections /debug:dwarf
+  # would leave in the image.
+  string(SUBSTRING "${Name}" 0 2 NameStart)
+  if(Name STREQUAL "2e6465627567" OR NameStart STREQUAL "2f")
+    set(NoDebugSections FALSE)
   endif()
   # Characteristics: IMAGE_SCN_MEM_EXECUTE 0x20000000, IMAGE_SCN_MEM_WRITE 0x80000000.
   math(EXPR Field "${SectionTable} + ${Section} * 40 + 36")
@@ -175,6 +183,7 @@ while(Section LESS SectionCount)
   math(EXPR Section "${Section} + 1")
 endwhile()
 expect("reloc-section" HasReloc)
+expect("no-debug-sections" NoDebugSections)
 expect("no-section-writable-and-executable" NoWritableCode)
 
 if(Failures)
