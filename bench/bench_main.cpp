@@ -3,7 +3,8 @@
 // and exits non-zero when any figure is over its budget or could not be
 // measured. See README.md, "Benchmarks", and scripts/bench.
 //
-//   errorlog_bench [--image ErrorLogDxe.efi] [--stack-usage DIR]... [--calls N] [--keep-dumps DIR] [--verbose]
+//   errorlog_bench [--image ErrorLogDxe.efi] [--edk2-image ErrorLogDxe.efi] [--stack-usage DIR]... [--calls N]
+//                  [--keep-dumps DIR] [--verbose]
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,18 +31,20 @@ using namespace bench;
 constexpr unsigned long long EntryBudget = 200;
 constexpr unsigned long long McaBudgetF17M3 = 1000;
 constexpr unsigned long long McaBudgetDefault = 2500;
-constexpr long long ImageBudget = 12 * 1024;
-// What size optimisation, a 32-byte file alignment, read-only data merged
-// into the code section and dropping unreferenced code reach (README.md,
-// "Benchmarks"), with the bounded walk of a joined heap-buffer registry:
-// about 6.3 KiB; 6 KiB is out of reach without taking code out.
-constexpr long long CompressedImageBudget = 6464;
+// What size optimisation across the driver's files (-Oz -flto), a 32-byte
+// file alignment, read-only data merged into the code section and dropping
+// unreferenced code reach (README.md, "Benchmarks"), with the debug
+// directory naming the PDB: 9,408 bytes, 5,277 compressed, each rounded up
+// as before (to the KiB, to 64 bytes).
+constexpr long long ImageBudget = 10 * 1024;
+constexpr long long CompressedImageBudget = 5312;
 constexpr unsigned PageSize = 4096;
 constexpr unsigned long long StackFrameBudget = 256;
 constexpr unsigned PoolRepeats = 3;
 
 struct Options {
   std::string image;
+  std::string edk2Image;  // the same sources built by an EDK2 platform build
   std::vector<std::string> stackUsageDirs;
   unsigned calls = 100;
   std::string keepDumps;
@@ -200,6 +203,23 @@ void ImageRow(const Options &options) {
       budget, size <= ImageBudget && layout.sectionAlignment == PageSize && !layout.writableCode);
 }
 
+// The EDK2 platform build's image of the same sources (GCC5, GenFw) beside
+// the project's own: a reference, with no budget of its own.
+void Edk2ImageRow(const Options &options) {
+  const std::string figure = "ErrorLogDxe.efi built by EDK2 from the same sources (GCC5, GenFw), bytes and LZMA bytes";
+  const std::string budget = "none, a reference for the two rows above";
+  std::string problem;
+  const long long size = options.edk2Image.empty() ? -1 : FileSize(options.edk2Image);
+  const long long packed = size < 0 ? -1 : LzmaCompressedSize(options.edk2Image, &problem);
+  if (packed < 0) {
+    Problem("no EDK2-built image to measure (--edk2-image " + options.edk2Image + ")" +
+            (problem.empty() ? "" : ": " + problem));
+    Row(figure, "not measured", budget, false);
+    return;
+  }
+  Row(figure, std::to_string(size) + " bytes, " + std::to_string(packed) + " LZMA bytes", budget, true);
+}
+
 void CompressedImageRow(const Options &options) {
   const std::string figure = "ErrorLogDxe.efi LZMA-compressed size as a firmware volume stores it, " + BothVariants;
   const std::string budget = std::to_string(CompressedImageBudget) + " bytes";
@@ -305,6 +325,8 @@ bool ParseOptions(int argc, char **argv, Options *options) {
     const std::string arg = argv[i];
     if (arg == "--image" && i + 1 < argc) {
       options->image = argv[++i];
+    } else if (arg == "--edk2-image" && i + 1 < argc) {
+      options->edk2Image = argv[++i];
     } else if (arg == "--stack-usage" && i + 1 < argc) {
       options->stackUsageDirs.push_back(argv[++i]);
     } else if (arg == "--calls" && i + 1 < argc) {
@@ -315,7 +337,8 @@ bool ParseOptions(int argc, char **argv, Options *options) {
       options->verbose = true;
     } else {
       std::cerr << "usage: " << argv[0]
-                << " [--image ErrorLogDxe.efi] [--stack-usage DIR]... [--calls N] [--keep-dumps DIR] [--verbose]\n";
+                << " [--image ErrorLogDxe.efi] [--edk2-image ErrorLogDxe.efi] [--stack-usage DIR]... [--calls N]"
+                   " [--keep-dumps DIR] [--verbose]\n";
       return false;
     }
   }
@@ -349,6 +372,7 @@ int main(int argc, char **argv) {
   EccRows(options);
   ImageRow(options);
   CompressedImageRow(options);
+  Edk2ImageRow(options);
   StackRow(options);
   for (UINT8 variant : BenchVariants) CheckPathsAndPool(variant);
   return failures == 0 ? 0 : 1;

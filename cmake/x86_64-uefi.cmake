@@ -26,8 +26,9 @@ endif()
 
 find_program(ERRORLOG_LLD_LINK NAMES lld-link lld-link-14 REQUIRED)
 # Every image's PE header carries TimeDateStamp 0, as EDK2's own tools leave
-# it, so that one commit links the same bytes every time; nothing else the
-# linker writes (no debug directory, no PDB path) depends on the build.
+# it, so that one commit links the same bytes every time. A driver image's
+# debug directory (firmware/CMakeLists.txt) names its PDB without a path, and
+# the linker derives the PDB's signature from the image's own bytes.
 set(CMAKE_CXX_LINK_EXECUTABLE "${ERRORLOG_LLD_LINK} /timestamp:0 <LINK_FLAGS> <OBJECTS> <LINK_LIBRARIES> /out:<TARGET>")
 set(CMAKE_EXECUTABLE_SUFFIX_CXX .efi)
 set(CMAKE_EXECUTABLE_SUFFIX .efi)

@@ -1,11 +1,14 @@
 # Checks the PE header of a UEFI image:
-#   cmake -DIMAGE=<file> -DSUBSYSTEM=<10|11> -P check_pe_image.cmake
+#   cmake -DIMAGE=<file> -DSUBSYSTEM=<10|11> [-DPDB_NAME=<name>] -P check_pe_image.cmake
 # PE32+ (optional-header magic 0x20B), machine x86-64, the expected subsystem,
-# TimeDateStamp 0 and no debug directory (so that one commit builds the same
-# bytes), a non-empty base-relocation directory and a .reloc section, sections 4 KiB
-# aligned in memory (the loaders need page-aligned sections, whatever the file
-# alignment) and none both writable and executable. Fails with a message
-# naming every check that does not hold.
+# TimeDateStamp 0 (so that one commit builds the same bytes), a non-empty
+# base-relocation directory and a .reloc section, sections 4 KiB aligned in
+# memory (the loaders need page-aligned sections, whatever the file
+# alignment) and none both writable and executable. Without PDB_NAME the
+# image has no debug directory. With it (a driver image) its ImageBase is 0
+# and its debug directory is one CodeView entry, time stamp 0, whose RSDS
+# record names exactly PDB_NAME: no build path. No image has a .debug*
+# section (nor one named from the string table, as DWARF sections are). Fails with a message naming every check that does not hold.
 
 if(NOT DEFINED IMAGE OR NOT DEFINED SUBSYSTEM)
   message(FATAL_ERROR "usage: cmake -DIMAGE=<file> -DSUBSYSTEM=<n> -P check_pe_image.cmake")
@@ -65,6 +68,13 @@ read_le(${Field} 2 OptionalHeaderSize)
 math(EXPR OptionalOffset "${CoffOffset} + 20")
 read_le(${OptionalOffset} 2 Magic)
 expect("pe32plus-magic-0x20b" Magic EQUAL 523)
+if(DEFINED PDB_NAME)
+  math(EXPR Field "${OptionalOffset} + 24")
+  read_le(${Field} 4 ImageBaseLow)
+  math(EXPR Field "${OptionalOffset} + 28")
+  read_le(${Field} 4 ImageBaseHigh)
+  expect("image-base-0" ImageBaseLow EQUAL 0 AND ImageBaseHigh EQUAL 0)
+endif()
 math(EXPR Field "${OptionalOffset} + 32")
 read_le(${Field} 4 SectionAlignment)
 expect("section-alignment-4096" SectionAlignment EQUAL 4096)
@@ -87,14 +97,67 @@ endfunction()
 # Data directory 5 is the base-relocation table.
 directory_size(5 RelocSize)
 expect("base-relocation-directory" RelocSize GREATER 0)
-# Data directory 6 is the debug directory, whose entries carry a time stamp
-# and a PDB path of the build machine.
+math(EXPR SectionTable "${OptionalOffset} + ${OptionalHeaderSize}")
+# File offset of the image's RVA into Out; -1 when no section holds it.
+function(file_offset Rva Out)
+  set(Offset -1)
+  set(Index 0)
+  while(Index LESS SectionCount)
+    math(EXPR Field "${SectionTable} + ${Index} * 40 + 8")
+    read_le(${Field} 4 VirtualSize)
+    math(EXPR Field "${SectionTable} + ${Index} * 40 + 12")
+    read_le(${Field} 4 VirtualAddress)
+    math(EXPR Field "${SectionTable} + ${Index} * 40 + 20")
+    read_le(${Field} 4 RawPointer)
+    math(EXPR End "${VirtualAddress} + ${VirtualSize}")
+    if(NOT Rva LESS VirtualAddress AND Rva LESS End)
+      math(EXPR Offset "${RawPointer} + ${Rva} - ${VirtualAddress}")
+    endif()
+    math(EXPR Index "${Index} + 1")
+  endwhile()
+  set(${Out} ${Offset} PARENT_SCOPE)
+endfunction()
+
+# Data directory 6 is the debug directory. A linker's entries would carry a
+# time stamp and the PDB's path on the build machine.
 directory_size(6 DebugSize)
-expect("no-debug-directory" DebugSize EQUAL 0)
+if(NOT DEFINED PDB_NAME)
+  expect("no-debug-directory" DebugSize EQUAL 0)
+else()
+  # One IMAGE_DEBUG_DIRECTORY (28 bytes): type 2 (CodeView), time stamp 0,
+  # its data an RSDS record: signature, GUID, age, the NUL-ended PDB name.
+  expect("one-debug-directory-entry" DebugSize EQUAL 28)
+  math(EXPR Field "${OptionalOffset} + 112 + 6 * 8")
+  read_le(${Field} 4 DebugRva)
+  file_offset(${DebugRva} DebugOffset)
+  set(PdbRecorded "")
+  if(DebugSize EQUAL 28 AND NOT DebugOffset LESS 0)
+    math(EXPR Field "${DebugOffset} + 4")
+    read_le(${Field} 4 DebugTimeDateStamp)
+    math(EXPR Field "${DebugOffset} + 12")
+    read_le(${Field} 4 DebugType)
+    math(EXPR Field "${DebugOffset} + 16")
+    read_le(${Field} 4 CodeViewSize)
+    math(EXPR Field "${DebugOffset} + 24")
+    read_le(${Field} 4 CodeViewOffset)
+    expect("debug-entry-codeview" DebugType EQUAL 2)
+    expect("debug-entry-timestamp-0" DebugTimeDateStamp EQUAL 0)
+    read_le(${CodeViewOffset} 4 CodeViewSignature)
+    # "RSDS"
+    expect("codeview-rsds" CodeViewSignature EQUAL 1396986706)
+    math(EXPR NameChars "(${CodeViewSize} - 24) * 2")
+    math(EXPR NameStart "(${CodeViewOffset} + 24) * 2")
+    if(NameChars GREATER 0 AND NOT NameStart GREATER HexLength)
+      string(SUBSTRING "${Hex}" ${NameStart} ${NameChars} PdbRecorded)
+    endif()
+  endif()
+  string(HEX "${PDB_NAME}" PdbExpected)
+  expect("codeview-names-${PDB_NAME}" PdbRecorded STREQUAL "${PdbExpected}00")
+endif()
 
 set(HasReloc FALSE)
+set(NoDebugSections TRUE)
 set(NoWritableCode TRUE)
-math(EXPR SectionTable "${OptionalOffset} + ${OptionalHeaderSize}")
 set(Section 0)
 while(Section LESS SectionCount)
   math(EXPR CharOffset "(${SectionTable} + ${Section} * 40) * 2")
@@ -102,6 +165,13 @@ while(Section LESS SectionCount)
   # ".reloc" in hex.
   if(Name STREQUAL "2e72656c6f63")
     set(HasReloc TRUE)
+  endif()
+  # ".debug" in hex, or a name from the string table ("/" and its offset), as
+  # the linker writes the long names of the DWARF sections /debug:dwarf
+  # would leave in the image.
+  string(SUBSTRING "${Name}" 0 2 NameStart)
+  if(Name STREQUAL "2e6465627567" OR NameStart STREQUAL "2f")
+    set(NoDebugSections FALSE)
   endif()
   # Characteristics: IMAGE_SCN_MEM_EXECUTE 0x20000000, IMAGE_SCN_MEM_WRITE 0x80000000.
   math(EXPR Field "${SectionTable} + ${Section} * 40 + 36")
@@ -113,6 +183,7 @@ while(Section LESS SectionCount)
   math(EXPR Section "${Section} + 1")
 endwhile()
 expect("reloc-section" HasReloc)
+expect("no-debug-sections" NoDebugSections)
 expect("no-section-writable-and-executable" NoWritableCode)
 
 if(Failures)

@@ -53,7 +53,7 @@ target_link_libraries(ErrorLogTestPeersDxe PRIVATE errorlog_x86)
 target_include_directories(ErrorLogTestPeersDxe PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR})
 target_compile_options(ErrorLogTestPeersDxe PRIVATE ${ERRORLOG_DRIVER_FLAGS})
 set_target_properties(ErrorLogTestPeersDxe PROPERTIES LINK_FLAGS
-  "/nodefaultlib /entry:TestPeersEntry /subsystem:efi_boot_service_driver /dynamicbase /machine:x64")
+  "/nodefaultlib /entry:TestPeersEntry /subsystem:efi_boot_service_driver /dynamicbase /machine:x64 /base:0")
 add_test(NAME test_peers_image_header
          COMMAND ${CMAKE_COMMAND} -DIMAGE=$<TARGET_FILE:ErrorLogTestPeersDxe> -DSUBSYSTEM=11
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/check_pe_image.cmake)

@@ -5,14 +5,14 @@
   loggers are handed (the event descriptor and the SEL record).
 
   Include it after the module's Uefi.h (or PiDxe.h), which gives the base
-  types; the declarations are the driver's own, read in place.
+  types; the declarations are the driver's own, in ErrorLogInterface/.
 **/
 
 #ifndef ERRORLOG_PKG_ERROR_LOG_RECORDS_H_
 #define ERRORLOG_PKG_ERROR_LOG_RECORDS_H_
 
-#include "../../../include/interface/mca_error_record.h"
-#include "../../../include/interface/error_records.h"
-#include "../../../include/interface/logger_records.h"
+#include <ErrorLogInterface/mca_error_record.h>
+#include <ErrorLogInterface/error_records.h>
+#include <ErrorLogInterface/logger_records.h>
 
 #endif

@@ -3,14 +3,14 @@
   input record they take in both record-variant layouts.
 
   Include it after the module's Uefi.h (or PiDxe.h), which gives the base
-  types; the declarations are the driver's own, read in place.
+  types; the declarations are the driver's own, in ErrorLogInterface/.
 **/
 
 #ifndef ERRORLOG_PKG_PROTOCOL_ERROR_LOG_H_
 #define ERRORLOG_PKG_PROTOCOL_ERROR_LOG_H_
 
-#include "../../../../include/interface/interface_guids.h"
-#include "../../../../include/interface/error_log_protocol.h"
+#include <ErrorLogInterface/interface_guids.h>
+#include <ErrorLogInterface/error_log_protocol.h>
 
 extern EFI_GUID gErrorLogProtocolGuid;
 

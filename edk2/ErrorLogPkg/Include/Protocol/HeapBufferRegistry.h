@@ -4,14 +4,14 @@
   and joined by every later one.
 
   Include it after the module's Uefi.h (or PiDxe.h), which gives the base
-  types; the declarations are the driver's own, read in place.
+  types; the declarations are the driver's own, in ErrorLogInterface/.
 **/
 
 #ifndef ERRORLOG_PKG_PROTOCOL_HEAP_BUFFER_REGISTRY_H_
 #define ERRORLOG_PKG_PROTOCOL_HEAP_BUFFER_REGISTRY_H_
 
-#include "../../../../include/interface/interface_guids.h"
-#include "../../../../include/interface/heap_buffer_registry_protocol.h"
+#include <ErrorLogInterface/interface_guids.h>
+#include <ErrorLogInterface/heap_buffer_registry_protocol.h>
 
 extern EFI_GUID gHeapBufferRegistryProtocolGuid;
 
