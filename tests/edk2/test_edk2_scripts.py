@@ -362,6 +362,30 @@ class Unreadable(ScriptTest):
                 self.assertEqual(run.stderr, "")
                 self.assertEqual(run.stdout.splitlines()[-2:], lines)
 
+    def test_add_to_ovmf_names_what_it_cannot_read_or_write(self):
+        """Its message on standard error, status 1; the originals are only read."""
+        ovmf = self.path("OvmfPkg")
+        os.mkdir(ovmf)
+        dsc, fdf = os.path.join(ovmf, "OvmfPkgX64.dsc"), os.path.join(ovmf, "OvmfPkgX64.fdf")
+        with open(fdf, "w") as f:
+            f.write("[FV.DXEFV]\n[FV.FVMAIN_COMPACT]\n")
+        cases = [
+            ("platform description missing", None, f"add-to-ovmf: cannot read {dsc}: No such file or directory"),
+            ("platform description not UTF-8", b"[Components]\n\xe9\n", f"add-to-ovmf: {dsc}: not UTF-8 text (a byte 0xe9)"),
+            ("output is a folder", b"[Components]\n",
+             f"add-to-ovmf: cannot write {ovmf}/OvmfPkgX64ErrorLog.dsc: Is a directory"),
+        ]
+        os.mkdir(os.path.join(ovmf, "OvmfPkgX64ErrorLog.dsc"))
+        for name, text, message in cases:
+            with self.subTest(name):
+                if text is not None:
+                    with open(dsc, "wb") as f:
+                        f.write(text)
+                run = subprocess.run([sys.executable, os.path.join(EDK2, "add-to-ovmf"), ovmf], capture_output=True,
+                                     text=True, timeout=60)
+                self.assertEqual((run.returncode, run.stderr), (1, message + "\n"))
+                self.assertEqual(self.read(fdf), "[FV.DXEFV]\n[FV.FVMAIN_COMPACT]\n")
+
 
 if __name__ == "__main__":
     unittest.main()
