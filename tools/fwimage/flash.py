@@ -24,6 +24,10 @@ MAX_UNCOMPRESSED_SIZE = 256 << 20
 # its dictionary (its probability tables and state).
 LZMA_MIN_DICTIONARY = 1 << 12
 LZMA_DECODER_OVERHEAD = 1 << 20
+# The encoder takes about 11 bytes per byte of its dictionary: beyond OVMF's
+# own 16 MiB, a larger one only costs memory (any decoder whose dictionary is
+# at least the encoder's reads the data).
+LZMA_MAX_ENCODER_DICTIONARY = 16 << 20
 
 # The file types added to a DXE volume: those its dispatcher runs (driver,
 # application) and those it holds for others to read (freeform, raw).
@@ -177,8 +181,8 @@ def decompress(stream, what):
 def compress(properties, data, what):
     """LZMA "alone" data with the original's properties and the real size in
     the header (the encoder writes "size unknown" there). The encoder's
-    dictionary is what the data needs; the header keeps the original's field,
-    which is at least that."""
+    dictionary is what the data needs, at most LZMA_MAX_ENCODER_DICTIONARY;
+    the header keeps the original's field, which is at least that."""
     lc_lp_pb = properties[0]
     dict_size = struct.unpack_from("<I", properties, 1)[0]
     options = {
@@ -187,7 +191,7 @@ def compress(properties, data, what):
         "lc": lc_lp_pb % 9,
         "lp": (lc_lp_pb // 9) % 5,
         "pb": lc_lp_pb // 45,
-        "dict_size": dictionary_for(dict_size, len(data)),
+        "dict_size": min(dictionary_for(dict_size, len(data)), LZMA_MAX_ENCODER_DICTIONARY),
     }
     try:
         stream = bytearray(lzma.compress(data, format=lzma.FORMAT_ALONE, filters=[options]))
