@@ -183,26 +183,49 @@ class Failures(ScriptTest):
 
 
 class Lock(ScriptTest):
-    def test_a_run_waits_for_the_holder_and_names_it(self):
-        os.makedirs(self.cache)
+    def held_while(self, start):
+        """Starts a run while the test holds the cache's lock; its output once
+        the lock is let go, after the run said it waits."""
+        os.makedirs(self.cache, exist_ok=True)
         with open(os.path.join(self.cache, "lock"), "a+") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             lock.truncate(0)
             lock.write("pid 4242 (edk2 build, since 03:00:00 UTC)\n")
             lock.flush()
-            process = self.fetch()
+            process = start()
             deadline = time.monotonic() + 30
             while "waiting" not in self.read(process.out.name):
-                self.assertIsNone(process.poll())
+                self.assertIsNone(process.poll(), self.read(process.err.name))
                 self.assertLess(time.monotonic(), deadline, "no line while waiting")
                 time.sleep(0.05)
             time.sleep(0.5)
-            self.assertEqual([c for c in self.calls() if c.startswith("apt-get")], [], "fetched under another's lock")
-        status, out, err = self.finish(process)
+            self.assertIsNone(process.poll())
+            self.assertEqual([c for c in self.calls() if not c.startswith("dpkg-query")], [],
+                             "went on under another's lock")
+        return self.finish(process)
+
+    def test_a_run_waits_for_the_holder_and_names_it(self):
+        status, out, err = self.held_while(self.fetch)
         self.assertEqual(status, 0, err)
         self.assertEqual(out.splitlines()[0], f"edk2 source: waiting for the cache's lock {self.cache}/lock, "
                                               f"held by pid 4242 (edk2 build, since 03:00:00 UTC)")
         self.assertEqual(out.splitlines()[-1], f"{self.cache}/src-{VERSION}/edk2")
+
+    def test_a_build_waits_for_the_holder_and_names_it(self):
+        """build-platform's lock is the same: it waits, then goes on to its
+        fetch (here refused: no ovmf), which keeps the lock it inherits."""
+        firmware = self.path("firmware")
+        os.mkdir(firmware)
+        for name in ["ErrorLogDxe.efi", "ErrorLogDxe.depex"]:
+            open(os.path.join(firmware, name), "wb").close()
+        status, out, err = self.held_while(lambda: self.start(
+            [os.path.join(EDK2, "build-platform"), "--firmware-build", firmware, "--out", self.path("out")],
+            STANDIN_VERSION=""))
+        self.assertEqual(status, 1, err)
+        self.assertEqual(out.splitlines(), [f"edk2 build: waiting for the cache's lock {self.cache}/lock, "
+                                            f"held by pid 4242 (edk2 build, since 03:00:00 UTC)"])
+        self.assertEqual(err.splitlines()[-1], "edk2 build: fetching or preparing Debian's EDK2 source failed: "
+                                               "Debian package ovmf is not installed")
 
     def test_two_fetches_at_once_on_an_empty_cache(self):
         """One downloads and unpacks, the other waits and reuses it: both end
