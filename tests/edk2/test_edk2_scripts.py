@@ -3,9 +3,9 @@ own: fetch-source with stand-ins for dpkg-query, apt-get, dpkg-source and
 make on PATH (which record each call), build-platform up to its fetch, and
 the Python scripts on inputs they cannot read. Every failure must end with
 one line naming its step and path (no traceback); one run at a time holds a
-cache, and says whom it waits for; what an interrupted unpack or BaseTools
-build left is not kept by the next run; gen-test-reports takes elogsim's
-verdict on each line.
+cache, and says whom it waits for; what an interrupted unpack, BaseTools
+build or EDK2 build left is not kept by the next run; gen-test-reports takes
+elogsim's verdict on each line.
 
   ELOGSIM=build/host/tools/elogsim python3 -m unittest test_edk2_scripts"""
 
@@ -287,6 +287,94 @@ class Interrupted(ScriptTest):
                 status, _, err = self.finish(self.fetch())
                 self.assertEqual(status, 0, err)
                 self.assertEqual([c for c in self.calls()[before:] if c.startswith("make")], [])
+
+
+class InterruptedBuild(ScriptTest):
+    """build-platform over a copy of the project (it writes the package's
+    generated files beside its sources) and a cache whose source tree is
+    unpacked and built, with a stand-in for EDK2's build command."""
+
+    BUILD = """#!/bin/sh
+echo "build $*" >>"$STANDIN_LOG"
+out=$WORKSPACE/Build/OvmfX64/RELEASE_GCC5
+mkdir -p "$out/FV" "$out/X64/OvmfPkg"
+if [ -f "$STANDIN_DIR/HANG_BUILD" ]; then
+  echo half >"$out/X64/OvmfPkg/half-written.obj"
+  touch "$STANDIN_DIR/BUILD.hanging"
+  exec sleep 120
+fi
+for f in OVMF.fd OVMF_CODE.fd OVMF_VARS.fd; do echo "$*" >"$out/FV/$f"; done
+echo image >"$out/X64/ErrorLogDxe.efi"
+"""
+
+    def setUp(self):
+        super().setUp()
+        self.project = self.path("project")
+        for folder in ["edk2", "examples", "base", "core", "debug", "diag", "handoff", "include", "platform",
+                       "targets", "translate", "firmware/runtime", "firmware/pass_fail.py"]:
+            source, target = os.path.join(ROOT, folder), os.path.join(self.project, folder)
+            if os.path.isdir(source):
+                shutil.copytree(source, target, symlinks=True)
+            else:
+                shutil.copy(source, target)
+        os.makedirs(os.path.join(self.project, "build", "host", "tools"))
+        os.symlink(os.path.abspath(ELOGSIM), os.path.join(self.project, "build", "host", "tools", "elogsim"))
+        with open(os.path.join(self.bin, "build"), "w") as f:
+            f.write(self.BUILD)
+        os.chmod(os.path.join(self.bin, "build"), 0o755)
+        src = os.path.join(self.cache, f"src-{VERSION}")
+        self.tree = os.path.join(src, "edk2")
+        os.makedirs(os.path.join(self.tree, "OvmfPkg"))
+        os.makedirs(os.path.join(self.tree, "BaseTools"))
+        for name, text in [("unpacked.stamp", ""), ("basetools.stamp", ""), ("edk2/edksetup.sh", ""),
+                           ("edk2/OvmfPkg/OvmfPkgX64.dsc", "[Components]\n"),
+                           ("edk2/OvmfPkg/OvmfPkgX64.fdf", "[FV.DXEFV]\n[FV.FVMAIN_COMPACT]\n")]:
+            with open(os.path.join(src, name), "w") as f:
+                f.write(text)
+        self.firmware = self.path("firmware")
+        os.mkdir(self.firmware)
+        for name in ["ErrorLogDxe.efi", "ErrorLogDxe.depex"]:
+            with open(os.path.join(self.firmware, name), "wb") as f:
+                f.write(b"MZ prebuilt")
+
+    def build_platform(self):
+        return self.start([os.path.join(self.project, "edk2", "build-platform"), "--firmware-build", self.firmware,
+                           "--out", self.path("out"), "--jobs", "2"])
+
+    def test_an_interrupted_build_leaves_nothing_the_next_run_keeps(self):
+        ws = os.path.join(self.cache, f"ws-{VERSION}")
+        half = os.path.join(ws, "Build", "OvmfX64", "RELEASE_GCC5", "X64", "OvmfPkg", "half-written.obj")
+        for signum in [signal.SIGINT, signal.SIGTERM]:
+            with self.subTest(signal.Signals(signum).name):
+                # Each round builds afresh: no images in the cache, no sign of a stand-in's wait.
+                for images in glob.glob(os.path.join(self.cache, "images-*")):
+                    shutil.rmtree(images)
+                if os.path.exists(self.path("BUILD.hanging")):
+                    os.unlink(self.path("BUILD.hanging"))
+                open(self.path("HANG_BUILD"), "w").close()
+                process = self.build_platform()
+                self.wait_for(self.path("BUILD.hanging"), process)
+                os.killpg(process.pid, signum)
+                status, _, err = self.finish(process)
+                self.assertNotEqual(status, 0, err)
+                self.assertTrue(os.path.exists(half))
+                self.assertEqual([p for p in glob.glob(os.path.join(self.cache, "images-*"))
+                                  if not p.endswith(".partial")], [], "images of a cut build")
+                os.unlink(self.path("HANG_BUILD"))
+                status, out, err = self.finish(self.build_platform())
+                self.assertEqual(status, 0, err)
+                self.assertIn(f"edk2 build: an earlier build in {ws} was interrupted: its build tree is removed",
+                              out.splitlines())
+                self.assertFalse(os.path.exists(half), "the interrupted build's file was kept")
+                self.assertFalse(os.path.exists(os.path.join(ws, "build.started")))
+                for variant in ["source", "binary"]:
+                    self.assertTrue(os.path.isfile(self.path("out", variant, "OVMF.fd")))
+        # Built whole, the images are found in the cache: no build at all.
+        before = len(self.calls())
+        status, out, err = self.finish(self.build_platform())
+        self.assertEqual(status, 0, err)
+        self.assertEqual([c for c in self.calls()[before:] if c.startswith("build")], [])
+        self.assertIn("images of these inputs found in the cache", out)
 
 
 class GenTestReports(ScriptTest):
