@@ -70,4 +70,5 @@ process_traps() {
   trap process_end_all EXIT
   trap 'process_end_all; exit 130' INT
   trap 'process_end_all; exit 143' TERM
+  trap 'process_end_all; exit 129' HUP
 }

@@ -19,6 +19,7 @@ import os
 import queue
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -41,6 +42,57 @@ TICK = 5.0  # seconds of silence before a progress line
 
 class JobFailed(Exception):
     pass
+
+
+# -- ending on a signal: every process the job started ends with it
+
+ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+# Seconds a command's processes get after SIGTERM before SIGKILL.
+END_GRACE = 10.0
+
+
+class JobInterrupted(BaseException):
+    """SIGINT, SIGTERM or SIGHUP to the job or its group; BaseException, so
+    that no handler of failures takes it."""
+
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.signum = signum
+
+
+def stop_on_signals():
+    def stop(signum, _frame):
+        # The processes are being ended: a second signal does not cut that short.
+        for other in ENDING_SIGNALS:
+            signal.signal(other, signal.SIG_IGN)
+        raise JobInterrupted(signum)
+
+    for signum in ENDING_SIGNALS:
+        signal.signal(signum, stop)
+
+
+def interrupted(stop, steps):
+    """The job's last line after a signal, and its exit status."""
+    where = f" in step '{steps[-1].title}'" if steps else ""
+    print(f"\nmain: stopped by {signal.Signals(stop.signum).name}{where}; every process it started has ended",
+          flush=True)
+    return 128 + stop.signum
+
+
+def end_group(proc):
+    """Ends a command started in a session of its own: SIGTERM to its
+    group (the boot scripts then end QEMU and ipmi_sim), SIGKILL to what is
+    left after END_GRACE seconds."""
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+        try:
+            proc.wait(timeout=END_GRACE)
+        except subprocess.TimeoutExpired:
+            pass
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait()
 
 
 class Step:
@@ -74,46 +126,56 @@ def run(step, command, log, watch=None, echo=None):
     they come, each once; so are the harness's group lines ("-- name") of the debug
     console file WATCH; after TICK seconds without a line, a progress line.
     Returns the exit status."""
-    lines = queue.Queue()
     with open(log, "w") as out:
+        # A session of its own: its whole group is ended with the job.
         proc = subprocess.Popen(command, cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                stdin=subprocess.DEVNULL)
+                                stdin=subprocess.DEVNULL, start_new_session=True)
+        try:
+            return follow(step, proc, out, log, watch, echo)
+        except BaseException:
+            end_group(proc)
+            raise
 
-        def pump():
-            for line in proc.stdout:
-                lines.put(line)
-            lines.put(None)
 
-        threading.Thread(target=pump, daemon=True).start()
-        start = last = time.monotonic()
-        watched = 0
-        echoed = set()
-        ended = False
-        while not ended:
-            try:
-                line = lines.get(timeout=0.5)
-                if line is None:
-                    ended = True
-                else:
-                    out.write(line)
-                    shown = re.sub(r"^\[ *\d+%\] ", "", line.rstrip())
-                    if echo and re.search(echo, line) and shown not in echoed:
-                        echoed.add(shown)
-                        step.say(f"  {time.monotonic() - start:5.1f} s  {shown}")
-                        last = time.monotonic()
-            except queue.Empty:
-                pass
-            if watch and os.path.exists(watch):
-                with open(watch, encoding="latin-1") as f:
-                    groups = [g for g in f.read().splitlines() if g.startswith("-- ")]
-                for g in groups[watched:]:
-                    step.say(f"  {time.monotonic() - start:5.1f} s  harness {g[3:]}")
+def follow(step, proc, out, log, watch, echo):
+    """run's loop: the command's lines into LOG, some shown, until it ends."""
+    lines = queue.Queue()
+
+    def pump():
+        for line in proc.stdout:
+            lines.put(line)
+        lines.put(None)
+
+    threading.Thread(target=pump, daemon=True).start()
+    start = last = time.monotonic()
+    watched = 0
+    echoed = set()
+    ended = False
+    while not ended:
+        try:
+            line = lines.get(timeout=0.5)
+            if line is None:
+                ended = True
+            else:
+                out.write(line)
+                shown = re.sub(r"^\[ *\d+%\] ", "", line.rstrip())
+                if echo and re.search(echo, line) and shown not in echoed:
+                    echoed.add(shown)
+                    step.say(f"  {time.monotonic() - start:5.1f} s  {shown}")
                     last = time.monotonic()
-                watched = len(groups)
-            if time.monotonic() - last >= TICK:
-                step.say(f"  {time.monotonic() - start:5.1f} s  ... still running ({os.path.relpath(log, ROOT)})")
+        except queue.Empty:
+            pass
+        if watch and os.path.exists(watch):
+            with open(watch, encoding="latin-1") as f:
+                groups = [g for g in f.read().splitlines() if g.startswith("-- ")]
+            for g in groups[watched:]:
+                step.say(f"  {time.monotonic() - start:5.1f} s  harness {g[3:]}")
                 last = time.monotonic()
-        return proc.wait()
+            watched = len(groups)
+        if time.monotonic() - last >= TICK:
+            step.say(f"  {time.monotonic() - start:5.1f} s  ... still running ({os.path.relpath(log, ROOT)})")
+            last = time.monotonic()
+    return proc.wait()
 
 
 def build(step, preset, targets=()):
@@ -489,6 +551,7 @@ def self_check(steps):
 
 
 def main():
+    stop_on_signals()
     os.makedirs(OUT, exist_ok=True)
     plan = [
         ("host tools", "Builds elogsim and elogdecode (CMake preset host: the driver on the simulated platform), "
@@ -532,6 +595,8 @@ def main():
     except JobFailed as e:
         print(f"\nmain: FAILED in step '{steps[-1].title}': {e}", flush=True)
         return 1
+    except JobInterrupted as stop:
+        return interrupted(stop, steps)
     summary_table(steps)
     return 0 if self_check(steps) else 1
 

@@ -3,6 +3,7 @@
 // a list broken by a NULL link or a ring that misses the head.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "handoff/heap_buffer_list.h"
@@ -98,6 +99,40 @@ TEST(HeapBufferListTest, BrokenListsFailTheCheck) {
     EXPECT_FALSE(ListLengthValid(&head)) << c.name;
     (c.nodes > 0 ? links[c.nodes - 1].Next : head.Next) = &head;
     EXPECT_TRUE(ListLengthValid(&head)) << c.name;
+  }
+}
+
+// The guard on rings that miss the head: a tail of T nodes from the head,
+// then a ring of R nodes. The walk must give up after every link of the
+// tail and of the ring has been shown once, and within the bound the header
+// gives (about 2 * (T + R) + R links), far below the length limit.
+TEST(HeapBufferListTest, GuardStopsARingWithinTheBoundOfItsLength) {
+  struct Case {
+    const char *name;
+    size_t tail;
+    size_t ring;
+  };
+  const Case cases[] = {
+      {"NodeLinksToItself", 0, 1},   {"TwoNodeRing", 0, 2},       {"RingBehindOneNode", 1, 2},
+      {"RingBehindALongTail", 1000, 3}, {"LongRingBehindOneNode", 1, 5000}, {"LongTailAndLongRing", 3000, 2000},
+  };
+  for (const Case &c : cases) {
+    std::vector<ListLink> links(c.tail + c.ring + 1);
+    ListLink &head = links.back();
+    head.Next = &links[0];
+    for (size_t i = 0; i + 1 < c.tail + c.ring; ++i) links[i].Next = &links[i + 1];
+    links[c.tail + c.ring - 1].Next = &links[c.tail];
+    BoundedListWalk walk(&head);
+    size_t admitted = 0;
+    std::vector<bool> shown(c.tail + c.ring, false);
+    for (const ListLink *link = head.Next; link != &head; link = link->Next) {
+      if (!walk.Admits(link)) break;
+      shown[static_cast<size_t>(link - links.data())] = true;
+      ++admitted;
+      ASSERT_LT(admitted, ListLengthLimit) << c.name;
+    }
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), true), static_cast<long>(c.tail + c.ring)) << c.name;
+    EXPECT_LE(admitted, 2 * (c.tail + c.ring) + c.ring) << c.name;
   }
 }
 

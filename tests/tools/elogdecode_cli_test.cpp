@@ -272,6 +272,57 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"DescriptorOfTwoBytes", true, "0906", "2 bytes: a descriptor has 3 bytes"},
                       BadLine{"SelUnderSmbios", true, PcieSel, "16 bytes: a descriptor"}));
 
+// Text as editors save it: a UTF-8 byte-order mark before the first line is
+// no part of it; UTF-16 text (either byte order, with or without its mark)
+// is named once for the whole input, not as one bad record per line.
+TEST(DecoderHexTest, TextEncodingsOfTheInput) {
+  auto utf16 = [](const std::string &text, bool bigEndian, bool mark) {
+    std::string wide = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (char c : text) {
+      wide += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return wide;
+  };
+  const std::string text = PcieSel + "\r\n" + CoreSel + "\r\n";
+  const std::string utf16Error = "UTF-16 text: save it as UTF-8 or ASCII";
+  struct Case {
+    const char *name;
+    std::string input;
+    int exitStatus;
+    std::vector<std::string> recordsOrErrors;  // each object's bytes, or its error
+    std::string err;
+  };
+  const Case cases[] = {
+      {"Utf8WithMark", "\xEF\xBB\xBF" + text, 0, {PcieSel, CoreSel}, ""},
+      {"MarkOnALineOfItsOwn", "\xEF\xBB\xBF\n" + text, 0, {PcieSel, CoreSel}, ""},
+      {"MarkOnlyAtTheStart", text + "\xEF\xBB\xBF" + PcieSel + "\n", 1,
+       {PcieSel, CoreSel, "not hex text (a byte 0xef in column 1; --raw reads the file ipmitool sel writeraw saves)"},
+       "elogdecode: record 3 (line 3): not hex text"},
+      {"Utf16LittleEndianWithMark", utf16(text, false, true), 1, {utf16Error},
+       "elogdecode: record 1 (line 1): " + utf16Error + "\n"},
+      {"Utf16BigEndianWithMark", utf16(text, true, true), 1, {utf16Error},
+       "elogdecode: record 1 (line 1): " + utf16Error + "\n"},
+      {"Utf16WithoutMark", utf16(text, false, false), 1, {utf16Error},
+       "elogdecode: record 1 (line 1): " + utf16Error + "\n"},
+  };
+  for (const Case &c : cases) {
+    const auto result = Decode({"--format", "json"}, c.input);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << c.name << ": " << result.err;
+    std::vector<std::string> got;
+    for (const Json &object : JsonLines(result.out)) {
+      got.push_back(object.contains("error") ? object["error"].get<std::string>() : object["bytes"].get<std::string>());
+    }
+    EXPECT_EQ(got, c.recordsOrErrors) << c.name;
+    if (c.exitStatus == 0) {
+      EXPECT_EQ(result.err, "") << c.name;
+    } else if (c.err.back() == '\n') {
+      EXPECT_EQ(result.err, c.err) << c.name;
+    } else {
+      EXPECT_NE(result.err.find(c.err), std::string::npos) << c.name << ": " << result.err;
+    }
+  }
+}
+
 TEST(DecoderHexTest, SpacesCommentsAndCaseDoNotMatter) {
   const std::string spaced = "  02 01 02 78 56 34 12 21 00 04 13 00 6F A5 12 19   # PCI SERR\n";
   const std::string packed = "\t0201027856341221000413006fa51219\r\n";

@@ -95,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr, nullptr, "McaLocation channel 8-255: the platform has 8"},
         PlatformCase{"ChannelBeyondTheTableOnAWidePlatform", F17M3, RecordKind::Sel, S("0c", "00ff01"), WidePlatform,
                      {"f17m3 sel umc-ext0"}, "location_channel", "8-255"},
+        // Twelve channels cut the same code's range at the platform's last channel.
+        PlatformCase{"ChannelBeyondTheTableOnTwelveChannels", F17M3, RecordKind::Sel, S("0c", "00ff01"),
+                     {2, 4, 12, 2}, {"f17m3 sel umc-ext0"}, "location_channel", "8-11"},
         PlatformCase{"ChannelCodeOfChannelTwoOnFourChannels", F17M3, RecordKind::Sel, S("0c", "000600"), OneSocket,
                      {"f17m3 sel umc-ext0"}, "location_channel", "2"},
         // a1 00 21 in default: ext 5 with socket 1 or 0x21, or ext 0 with socket 0x21.

@@ -50,6 +50,18 @@ bool LooksLikeHexText(const uint8_t *bytes, size_t length) {
   return true;
 }
 
+// A first line in UTF-16: a byte-order mark of either order, or ASCII
+// characters each with a NUL byte beside it.
+bool LooksLikeUtf16(const std::string &line) {
+  if (line.rfind("\xFF\xFE", 0) == 0 || line.rfind("\xFE\xFF", 0) == 0) return true;
+  if (line.size() < 2) return false;
+  const size_t nulAt = line[0] == '\0' ? 0 : 1;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if ((line[i] == '\0') != (i % 2 == nulAt)) return false;
+  }
+  return true;
+}
+
 // Such bytes as they read, the blanks among them escaped.
 std::string AsText(const uint8_t *bytes, size_t length) {
   std::string text;
@@ -113,6 +125,7 @@ RecordReader::Result RecordReader::NextRaw(InputRecord &record) {
 }
 
 RecordReader::Result RecordReader::NextHex(InputRecord &record) {
+  if (atEnd_) return Result::End;
   std::string line;
   for (;;) {
     const toolcli::LineReader::Result next = lines_.Next(line);
@@ -125,6 +138,16 @@ RecordReader::Result RecordReader::NextHex(InputRecord &record) {
     if (next == toolcli::LineReader::Result::TooLong) {
       record.error = "line longer than " + std::to_string(toolcli::MaxLineBytes) + " bytes";
       return Result::Record;
+    }
+    if (lineNumber_ == 1) {
+      // Editors on Windows start UTF-8 text with a byte-order mark (elogsim
+      // skips it too); UTF-16 text holds no hex line, said once for the file.
+      if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+      if (LooksLikeUtf16(line)) {
+        record.error = "UTF-16 text: save it as UTF-8 or ASCII";
+        atEnd_ = true;
+        return Result::Record;
+      }
     }
     const std::string digits = Digits(line, record.error);
     if (record.error.empty() && digits.empty()) continue;

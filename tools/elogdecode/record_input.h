@@ -32,7 +32,8 @@ class RecordReader {
   RecordReader(int fd, bool raw, bool smbios);
 
   // The next record, a bad one included. Blank and comment-only lines hold
-  // no record; they still count as lines.
+  // no record; they still count as lines. A UTF-8 byte-order mark before
+  // the first line is skipped; hex text in UTF-16 is one bad record, the last.
   Result Next(InputRecord &record);
   // After an Error: its errno, and how far the input was read ("line 3",
   // "21 bytes"; empty when nothing was).

@@ -17,6 +17,10 @@ FILE_TYPE_DRIVER = 0x07
 FILE_TYPE_FIRMWARE_VOLUME_IMAGE = 0x0B
 FILE_TYPE_PAD = 0xF0
 
+# The file types whose data is a list of sections: freeform to MM core
+# standalone (raw, pad, OEM, debug and FFS types hold data of their own).
+SECTIONED_FILE_TYPES = range(0x02, 0x10)
+
 # File attributes.
 ATTRIB_LARGE_FILE = 0x01
 ATTRIB_DATA_ALIGNMENT_2 = 0x02
@@ -35,6 +39,10 @@ SECTION_PE32 = 0x10
 SECTION_USER_INTERFACE = 0x15
 SECTION_DXE_DEPEX = 0x13
 SECTION_FIRMWARE_VOLUME_IMAGE = 0x17
+
+# Every defined section type: the encapsulations (compression, GUID-defined,
+# disposable) and the leaves from PE32 to the MM dependency expression.
+SECTION_TYPES = {0x01, 0x02, 0x03} | set(range(0x10, 0x1A)) | {0x1B, 0x1C}
 
 # Dependency-expression opcodes.
 DEPEX_BEFORE = 0x00

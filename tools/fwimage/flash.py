@@ -17,10 +17,17 @@ from .volume import FILE_SYSTEMS, ERASED, Volume, find_volumes
 LZMA_SECTION_GUID = ffs.guid_bytes("EE4E5898-3914-4259-9D6E-DC7BD79403CF")
 # The file at the top of the last volume, whose end is the reset vector.
 VOLUME_TOP_FILE_GUID = ffs.guid_bytes("1BA0062E-C779-4582-8566-336AE8F78F09")
-# Bounds on the compressed DXE data: what it may unpack to (no flash part's
-# volumes hold more), and the decoder memory that takes.
+# Bound on the compressed DXE data: what it may unpack to (no flash part's
+# volumes hold more).
 MAX_UNCOMPRESSED_SIZE = 256 << 20
-LZMA_MEMORY_LIMIT = 1 << 30
+# The smallest dictionary the coder takes, and the decoder's memory besides
+# its dictionary (its probability tables and state).
+LZMA_MIN_DICTIONARY = 1 << 12
+LZMA_DECODER_OVERHEAD = 1 << 20
+# The encoder takes about 11 bytes per byte of its dictionary: beyond OVMF's
+# own 16 MiB, a larger one only costs memory (any decoder whose dictionary is
+# at least the encoder's reads the data).
+LZMA_MAX_ENCODER_DICTIONARY = 16 << 20
 
 # The file types added to a DXE volume: those its dispatcher runs (driver,
 # application) and those it holds for others to read (freeform, raw).
@@ -97,6 +104,7 @@ class CompressedVolumes:
                 continue
             start = inner.offset + ffs.SECTION_HEADER_SIZE
             volume = Volume(self.uncompressed[:start + len(inner.data)], start, "compressed volume")
+            volume.check_sections()
             if any(f.type == ffs.FILE_TYPE_DXE_CORE for f in volume.files):
                 dxe.append((start, volume))
         if len(dxe) != 1:
@@ -123,6 +131,7 @@ def image_volumes(image):
             raise ffs.FormatError(f"no firmware volume at 0x{at:X}, where the {'one before ends' if at else 'image starts'} "
                                   f"(the next is at 0x{offset:X}): a damaged volume header")
         volume = Volume(image, offset, "firmware volume", any_file_system=True)
+        volume.check_sections()
         volumes.append(volume)
         at = offset + volume.length
     if at != len(image):
@@ -137,16 +146,28 @@ def image_volumes(image):
     return [v for v in volumes if v.file_system in FILE_SYSTEMS]
 
 
+def dictionary_for(dict_size, data_size):
+    """The dictionary a coder needs for data_size bytes: no match reaches
+    further back than the data's start, so a larger dictionary field (up to
+    4 GiB in one byte's change) decodes and encodes the same within this."""
+    return min(dict_size, max(LZMA_MIN_DICTIONARY, data_size))
+
+
 def decompress(stream, what):
     if len(stream) < LZMA_HEADER_SIZE:
         raise ffs.FormatError(f"{what}: {len(stream)} bytes of LZMA data, shorter than its header")
+    (dict_size,) = struct.unpack_from("<I", stream, 1)
     (size,) = struct.unpack_from("<Q", stream, 5)
     if size > MAX_UNCOMPRESSED_SIZE:
         raise ffs.FormatError(f"{what}: the LZMA header says 0x{size:X} bytes, more than the "
                               f"0x{MAX_UNCOMPRESSED_SIZE:X} a flash image's volumes unpack to")
+    # The decoder gets the dictionary the declared size needs, and no memory beyond it.
+    dictionary = dictionary_for(dict_size, size)
+    bounded = bytes(stream[:1]) + struct.pack("<I", dictionary) + bytes(stream[5:])
     try:
-        decoder = lzma.LZMADecompressor(format=lzma.FORMAT_ALONE, memlimit=LZMA_MEMORY_LIMIT)
-        data = decoder.decompress(bytes(stream), max_length=size + 1)
+        decoder = lzma.LZMADecompressor(format=lzma.FORMAT_ALONE,
+                                        memlimit=max(dictionary, LZMA_MIN_DICTIONARY) + LZMA_DECODER_OVERHEAD)
+        data = decoder.decompress(bounded, max_length=size + 1)
     except lzma.LZMAError as error:
         raise ffs.FormatError(f"{what}: the LZMA data does not decompress ({error}): corrupt") from error
     except MemoryError as error:
@@ -159,7 +180,9 @@ def decompress(stream, what):
 
 def compress(properties, data, what):
     """LZMA "alone" data with the original's properties and the real size in
-    the header (the encoder writes "size unknown" there)."""
+    the header (the encoder writes "size unknown" there). The encoder's
+    dictionary is what the data needs, at most LZMA_MAX_ENCODER_DICTIONARY;
+    the header keeps the original's field, which is at least that."""
     lc_lp_pb = properties[0]
     dict_size = struct.unpack_from("<I", properties, 1)[0]
     options = {
@@ -168,7 +191,7 @@ def compress(properties, data, what):
         "lc": lc_lp_pb % 9,
         "lp": (lc_lp_pb // 9) % 5,
         "pb": lc_lp_pb // 45,
-        "dict_size": dict_size,
+        "dict_size": min(dictionary_for(dict_size, len(data)), LZMA_MAX_ENCODER_DICTIONARY),
     }
     try:
         stream = bytearray(lzma.compress(data, format=lzma.FORMAT_ALONE, filters=[options]))
@@ -178,6 +201,7 @@ def compress(properties, data, what):
     except MemoryError as error:
         raise ffs.FormatError(f"{what}: not enough memory to compress its data again with a dictionary of "
                               f"0x{dict_size:X} bytes") from error
+    stream[1:5] = struct.pack("<I", dict_size)
     stream[5:LZMA_HEADER_SIZE] = struct.pack("<Q", len(data))
     return bytes(stream)
 

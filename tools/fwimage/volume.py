@@ -89,6 +89,19 @@ class Volume:
                                   f"neither a file nor erased: corrupt")
         return files, free
 
+    def check_sections(self):
+        """The sections of every file of a type made of sections: each of a
+        defined type, within its file, one after another to the file's end.
+        Raw, pad and OEM files hold data of their own."""
+        for found in self.files:
+            if found.type not in ffs.SECTIONED_FILE_TYPES:
+                continue
+            what = f"{self.what}: file {found.guid} at 0x{self.offset + found.offset:X}"
+            for inner in ffs.parse_sections(found.body, what):
+                if inner.type not in ffs.SECTION_TYPES:
+                    raise ffs.FormatError(f"{what}: section at 0x{inner.offset:X} has type 0x{inner.type:02X}, "
+                                          f"not a section type")
+
     def find(self, name):
         return next((f for f in self.files if f.name == name), None)
 

@@ -23,6 +23,10 @@ def g(text):
     return uuid.UUID(text).bytes_le
 
 
+def guid_text(data):
+    return str(uuid.UUID(bytes_le=bytes(data))).upper()
+
+
 def pad4(data):
     return data + bytes(-len(data) % 4)
 

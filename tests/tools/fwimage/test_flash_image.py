@@ -2,14 +2,17 @@
 leaves alone, and every input it must refuse (message, status 1, no output,
 input unchanged)."""
 
+import fcntl
 import hashlib
 import os
 import shutil
+import signal
 import socket
 import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import flash_fixture as fx
@@ -23,6 +26,10 @@ TOOL = os.path.join(ROOT, "tools", "flash-image")
 OVMF = os.environ.get("OVMF_FD", "/usr/share/ovmf/OVMF.fd")
 NEW_GUID = "0F0E0D0C-0B0A-0908-0706-050403020100"
 SECOND_GUID = "A0A1A2A3-B0B1-C0C1-D0D1-D2D3D4D5D6D7"
+
+
+def pad4(data):
+    return data + bytes(-len(data) % 4)
 
 
 def digest(path):
@@ -299,13 +306,82 @@ class RefusesBadInput(FlashImageTest):
         dictionary_top = file_at + 24 + 0x18 + 4
         last = len(image) - 0x34000   # the SEC volume (its length in Debian's image)
         self.assertEqual(image[last + 40:last + 44], b"_FVH")
+        # The SEC core (the SEC volume's first file, unchecked data) holds its
+        # PE32 section first: a size byte changed runs its sections off their file.
+        sec_core = last + 0x78
+        self.assertEqual(image[sec_core + 18], 0x03)
         cases = [
             ("cut before the SEC volume", image[:last], "does not end in the volume top file"),
             ("SEC volume signature", self.corrupted(last + 40, data=image), "a damaged volume header"),
-            ("LZMA dictionary size ^ 0x80", self.corrupted(dictionary_top, 0x80 ^ image[dictionary_top], image),
-             "Memory usage limit"),
-            ("LZMA dictionary size ^ 0xFF", self.corrupted(dictionary_top, 0xFF ^ image[dictionary_top], image),
-             "Memory usage limit"),
+            ("SEC core section size", self.corrupted(sec_core + 25, image[sec_core + 25] & 0x7F, image),
+             f"firmware volume at 0x{last:X}: file {fx.guid_text(image[sec_core:sec_core + 16])} at "
+             f"0x{sec_core:X}: section at 0x"),
+        ]
+        for name, data, message in cases:
+            with self.subTest(name):
+                self.refuse(self.write("in.fd", data), [self.good], message)
+
+    def test_debians_image_with_a_large_dictionary_field(self):
+        """The dictionary size's top byte changed: valid data all the same,
+        decompressed within the memory its own size needs (as much as with
+        the original field), the field kept in the output."""
+        self.assertTrue(os.path.exists(OVMF), f"{OVMF} missing (Debian package ovmf, scripts/install-packages)")
+        with open(OVMF, "rb") as f:
+            image = f.read()
+        file_at, _, _ = fx.locate_dxe(image)
+        dictionary_top = file_at + 24 + 0x18 + 4
+        output = self.path("out.fd")
+        baseline = self.peak_memory(self.write("in.fd", image), output)
+        for top in [0x30, 0x38, 0x3C, 0x3F, 0x80 ^ image[dictionary_top], 0xFF ^ image[dictionary_top]]:
+            with self.subTest(top=f"0x{top:02X}"):
+                peak = self.peak_memory(self.write("in.fd", self.corrupted(dictionary_top, top, image)), output)
+                self.assertLess(peak, baseline * 1.5, f"{peak} KiB against {baseline} KiB with the original field")
+                with open(output, "rb") as f:
+                    written = f.read()
+                self.assertEqual(written[dictionary_top], top)
+                self.assertEqual(fx.locate_dxe(written)[0], file_at)
+
+    def peak_memory(self, image, output):
+        """The tool's peak resident memory in KiB; it must succeed."""
+        process = subprocess.Popen([sys.executable, TOOL, image, self.good, "-o", output],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        with process:
+            errors = process.stderr.read()
+            _, status, usage = os.wait4(process.pid, 0)
+            process.returncode = os.waitstatus_to_exitcode(status)
+        self.assertEqual(process.returncode, 0, errors)
+        return usage.ru_maxrss
+
+    def test_sections_of_every_file_are_checked(self):
+        """Files of the volumes passed through, of types made of sections:
+        each section of a defined type and within its file; raw files (the
+        volume top file) hold bytes of their own."""
+        last = self.offsets["last"]
+        guid = "ABCDEF01-2345-6789-ABCD-EF0123456789"
+
+        def with_sec_core(body):
+            sec_core = fx.ffs_file(fx.PEIM_GUID, 0x03, body, checked=False)
+            top_at = 0x60 + len(sec_core) + (-len(sec_core) % 8)
+            top = fx.ffs_file(fx.VOLUME_TOP_FILE_GUID, 0x01, bytes(i & 0xFF for i in range(0x1000 - top_at - 24)))
+            return self.image[:last] + fx.volume(0x1000, [sec_core, top], name="763BED0D-DE9F-48F5-81F1-3E90E1B1A015")
+
+        sec_core = f"firmware volume at 0x{last:X}: file {fx.PEIM_GUID} at 0x{last + 0x60:X}"
+        pe32 = fx.sect(0x10, b"MZ")
+        dxe = fx.dxe_volume(extra=[fx.ffs_file(guid, 0x07, fx.sect(0x99, b"MZ"))])
+        dxe_at = fx.uncompressed_data(dxe).index(dxe)
+        bad_file_at = dxe_at + fx.files(fx.uncompressed_data(dxe), dxe_at)[0][2][0]
+        cases = [
+            ("section size past the file", with_sec_core(b"\x20\x00\x00\x10MZ"),
+             f"{sec_core}: section at 0x0 has size 0x20, outside the file's 0x6 data bytes"),
+            ("section size below its header", with_sec_core(pad4(pe32) + b"\x02\x00\x00\x10"),
+             f"{sec_core}: section at 0x8 has size 0x2, outside the file's 0xC data bytes"),
+            ("bytes after the last section", with_sec_core(pad4(pe32) + b"\x00\x00"),
+             f"{sec_core}: 2 bytes left after the sections, not a section header"),
+            ("section type not defined", with_sec_core(pad4(pe32) + fx.sect(0x1A, b"MZ")),
+             f"{sec_core}: section at 0x8 has type 0x1A, not a section type"),
+            ("section type in a file of the DXE volume", fx.flash_image(dxe=dxe)[0],
+             f"compressed volume at 0x{dxe_at:X}: file {guid} at 0x{bad_file_at:X}: "
+             f"section at 0x0 has type 0x99"),
         ]
         for name, data, message in cases:
             with self.subTest(name):
@@ -466,6 +542,95 @@ class Output(FlashImageTest):
                     result = self.run_with(["--help"], **streams)
                     self.assertEqual(result.returncode, 1)
                     self.assertEqual(result.stderr, f"flash-image: error: {message}\n")
+
+
+    def test_outputs_the_rename_cannot_take_are_refused_before_the_report(self):
+        """A name the rename would refuse, or a file the user may not write
+        (as cp refuses it): the message, status 1, no report and no "wrote"
+        line, the file as it was, no temporary file. Run as a user other than
+        root, who may write any file; the folder is the user's own."""
+        other = 65533
+        user = 65534 if os.geteuid() == 0 else None
+        os.chmod(self.dir, 0o777)
+        os.chmod(self.image, 0o644)
+        os.chmod(self.good, 0o644)
+        self.write("file.fd", b"a file")
+        read_only = self.write("read-only.fd", b"the user's own, 0444")
+        os.chmod(read_only, 0o444)
+        writable = self.write("writable.fd", b"the user's own, 0644")
+        os.mkdir(self.path("sticky"), 0o777)
+        os.chmod(self.path("sticky"), 0o1777)
+        foreign = self.write("sticky/foreign.fd", b"another user's, 0666")
+        os.chmod(foreign, 0o666)
+        cases = [
+            ("empty name", "", "No such file or directory"),
+            ("slash after a missing name", "absent.fd/", "Not a directory"),
+            ("slash after a file", "file.fd/", "Not a directory"),
+            ("slash after a folder", "sticky/", "Is a directory"),
+            ("own file of mode 0444", "read-only.fd", "Permission denied"),
+        ]
+        if user is not None:
+            os.chown(read_only, user, user)
+            os.chown(writable, user, user)
+            os.chown(foreign, other, other)
+            cases.append(("another user's 0666 file in a sticky folder", "sticky/foreign.fd", "Operation not permitted"))
+        for name, output, message in cases:
+            with self.subTest(name):
+                before = {n: digest(self.path(n)) for n in ["file.fd", "read-only.fd", "sticky/foreign.fd"]}
+                listing = sorted(os.listdir(self.dir)) + sorted(os.listdir(self.path("sticky")))
+                # The user runs the system's Python, which any user may run.
+                python = sys.executable if user is None else "/usr/bin/python3"
+                result = subprocess.run([python, TOOL, "in.fd", "good.ffs", "-o", output], cwd=self.dir,
+                                        capture_output=True, text=True, check=False, user=user, group=user,
+                                        extra_groups=[] if user is not None else None)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr, f"flash-image: error: cannot write {output}: {message}\n")
+                self.assertEqual(result.stdout, "")
+                self.assertEqual({n: digest(self.path(n)) for n in before}, before)
+                self.assertEqual(sorted(os.listdir(self.dir)) + sorted(os.listdir(self.path("sticky"))), listing)
+                self.assertEqual(stat.S_IMODE(os.stat(read_only).st_mode), 0o444)
+        # The same user replaces a file it may write, in the same folder.
+        with self.subTest("own file of mode 0644"):
+            result = subprocess.run([python, TOOL, "in.fd", "good.ffs", "-o", "writable.fd"], cwd=self.dir,
+                                    capture_output=True, text=True, check=False, user=user, group=user,
+                                    extra_groups=[] if user is not None else None)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertTrue(result.stdout.endswith("\nwrote writable.fd\n"), result.stdout)
+            self.assertEqual(stat.S_IMODE(os.stat(writable).st_mode), 0o644)
+            with open(writable, "rb") as f:
+                self.assertEqual(len(f.read()), os.path.getsize(self.image))
+
+    def test_a_signal_removes_the_temporary_file_and_ends_with_one_line(self):
+        """SIGINT, SIGTERM or SIGHUP while the temporary file exists (the
+        report held up by a full pipe): one line, no output, no temporary
+        file, the status of death by that signal."""
+        existing = self.write("existing.fd", b"old bytes")
+        for signum in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
+            for output in [self.path("new.fd"), existing]:
+                with self.subTest(signal.Signals(signum).name, output=os.path.basename(output)):
+                    reader, writer = os.pipe()
+                    # Filled before the tool starts: its report waits, the temporary file written.
+                    size = fcntl.fcntl(writer, fcntl.F_SETPIPE_SZ, 4096)
+                    os.write(writer, bytes(size))
+                    process = subprocess.Popen([sys.executable, TOOL, self.image, self.good, "-o", output],
+                                               stdout=writer, stderr=subprocess.PIPE, text=True)
+                    os.close(writer)
+                    with process, os.fdopen(reader, "rb"):
+                        while not [n for n in os.listdir(self.dir) if n.startswith(".flash-image-")]:
+                            if process.poll() is not None:
+                                self.fail(f"ended before its report: {process.stderr.read()}")
+                            time.sleep(0.05)
+                        # Written whole and waiting at the report: the pipe shows no new byte.
+                        time.sleep(0.5)
+                        process.send_signal(signum)
+                        errors = process.stderr.read()
+                        self.assertEqual(process.wait(timeout=30), -signum)
+                    self.assertEqual(errors, f"flash-image: stopped by {signal.Signals(signum).name}, "
+                                             f"no output written\n")
+                    self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".flash-image-")], [])
+                    self.assertFalse(os.path.exists(self.path("new.fd")))
+                    with open(existing, "rb") as f:
+                        self.assertEqual(f.read(), b"old bytes")
 
 
 class CommandLine(FlashImageTest):
