@@ -295,7 +295,9 @@ class InterruptedBuild(ScriptTest):
 
     BUILD = """#!/bin/sh
 echo "build $*" >>"$STANDIN_LOG"
-out=$WORKSPACE/Build/OvmfX64/RELEASE_GCC5
+target=RELEASE; previous=""
+for arg in "$@"; do [ "$previous" != -b ] || target=$arg; previous=$arg; done
+out=$WORKSPACE/Build/OvmfX64/${target}_GCC5
 mkdir -p "$out/FV" "$out/X64/OvmfPkg"
 if [ -f "$STANDIN_DIR/HANG_BUILD" ]; then
   echo half >"$out/X64/OvmfPkg/half-written.obj"
@@ -304,6 +306,8 @@ if [ -f "$STANDIN_DIR/HANG_BUILD" ]; then
 fi
 for f in OVMF.fd OVMF_CODE.fd OVMF_VARS.fd; do echo "$*" >"$out/FV/$f"; done
 echo image >"$out/X64/ErrorLogDxe.efi"
+sel=$out/X64/ErrorLogPkg/IpmiSelLoggerDxe/IpmiSelLoggerDxe/OUTPUT
+mkdir -p "$sel" && printf '\\006\\010' >"$sel/IpmiSelLoggerDxe.depex"
 """
 
     def setUp(self):
