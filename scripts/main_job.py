@@ -445,7 +445,7 @@ def show_operator_view(step, console):
     """The booted OS's in-band sel elist lines (edk2/linux/init's sections of
     CONSOLE), each with elogdecode's answers for its record, default variant.
     Returns the elist lines and the decoded records."""
-    checker = load_script("check_linux_boot", os.path.join(ROOT, "edk2", "check-linux-boot"))
+    checker = load_script("check_linux_boot", os.path.join(ROOT, "edk2", "linux", "check-boot"))
     boot = checker.Boot(console)
     elist = checker.elist_rows(boot.sections.get("ipmitool -I open sel elist", []))
     decoded = [json.loads(line) for line in boot.sections.get("elogdecode --raw --format json", [])
@@ -473,19 +473,19 @@ def linux_boot_step(step):
            echo=r"^edk2 build: ") != 0:
         raise JobFailed(f"the platform build failed: see {log}")
     log = os.path.join(OUT, "linux-fetch.log")
-    if run(step, ["edk2/fetch-linux", edk2_cache()], log, echo=r"^linux fetch: ") != 0:
+    if run(step, ["edk2/linux/fetch-packages", edk2_cache()], log, echo=r"^linux fetch: ") != 0:
         raise JobFailed(f"fetching Debian's kernel or busybox-static failed: see {log}")
     with open(log) as f:
         linux = f.read().splitlines()[-1]
     initramfs = os.path.join(work, "initramfs.gz")
     log = os.path.join(OUT, "linux-initramfs.log")
-    if run(step, ["edk2/build-initramfs", "--linux", linux, "--elogdecode", ELOGDECODE, "--out", initramfs], log,
+    if run(step, ["edk2/linux/build-initramfs", "--linux", linux, "--elogdecode", ELOGDECODE, "--out", initramfs], log,
            echo=r"^initramfs: ") != 0:
         raise JobFailed(f"the initramfs build failed: see {log}")
     kernel = sorted(f for f in os.listdir(os.path.join(linux, "root", "boot")) if f.startswith("vmlinuz-"))[0]
     boot_dir = os.path.join(work, "boot")
     log = os.path.join(OUT, "linux-boot.log")
-    status = run(step, ["edk2/linux-boot", "--ovmf", os.path.join(images, "source", "OVMF.fd"),
+    status = run(step, ["edk2/linux/boot", "--ovmf", os.path.join(images, "source", "OVMF.fd"),
                         "--kernel", os.path.join(linux, "root", "boot", kernel), "--initrd", initramfs,
                         "--work", boot_dir, "--append", "elogdecode.variant=default"], log, echo=r"^linux-boot: ")
     if status != 0:
@@ -494,7 +494,7 @@ def linux_boot_step(step):
         elist, decoded = show_operator_view(step, f.read())
     serial = os.path.join(boot_dir, "serial.log")
     log = os.path.join(OUT, "linux-checks.log")
-    run(step, ["python3", "edk2/check-linux-boot", "--serial", serial, "--lan-raw",
+    run(step, ["python3", "edk2/linux/check-boot", "--serial", serial, "--lan-raw",
                os.path.join(boot_dir, "lan-sel.raw"), "--lan-elist", os.path.join(boot_dir, "lan-elist.txt"),
                "--reports", os.path.join(images, "reports.jsonl"), "--elogsim", ELOGSIM, "--variant", "default",
                "--label", "main"], log)
