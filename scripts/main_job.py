@@ -496,8 +496,7 @@ def linux_boot_step(step):
     log = os.path.join(OUT, "linux-checks.log")
     run(step, ["python3", "edk2/linux/check-boot", "--serial", serial, "--lan-raw",
                os.path.join(boot_dir, "lan-sel.raw"), "--lan-elist", os.path.join(boot_dir, "lan-elist.txt"),
-               "--reports", os.path.join(images, "reports.jsonl"), "--elogsim", ELOGSIM, "--variant", "default",
-               "--label", "main"], log)
+               "--reports", os.path.join(images, "reports.jsonl"), "--elogsim", ELOGSIM, "--label", "main"], log)
     passed, failed = check_counts(step, log, " (in-band against elogsim, LAN and the decoder)")
     if failed or not elist:
         raise JobFailed(f"the in-band reading did not check out: see {log}")
