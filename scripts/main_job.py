@@ -15,6 +15,8 @@ under build/main/, named there. The job ends with a table of what each step
 showed and its time, and checks every count of that table against the lines
 the steps printed."""
 
+import importlib.machinery
+import importlib.util
 import json
 import os
 import queue
@@ -419,8 +421,6 @@ def edk2_cache():
 
 def load_script(name, path):
     """A Python script of the project whose file name is no module name."""
-    import importlib.machinery
-    import importlib.util
     loader = importlib.machinery.SourceFileLoader(name, path)
     module = importlib.util.module_from_spec(importlib.util.spec_from_loader(name, loader))
     loader.exec_module(module)
@@ -494,12 +494,14 @@ def linux_boot_step(step):
         elist, decoded = show_operator_view(step, f.read())
     serial = os.path.join(boot_dir, "serial.log")
     log = os.path.join(OUT, "linux-checks.log")
-    run(step, ["python3", "edk2/linux/check-boot", "--serial", serial, "--lan-raw",
-               os.path.join(boot_dir, "lan-sel.raw"), "--lan-elist", os.path.join(boot_dir, "lan-elist.txt"),
-               "--reports", os.path.join(images, "reports.jsonl"), "--elogsim", ELOGSIM, "--label", "main"], log)
+    status = run(step, ["python3", "edk2/linux/check-boot", "--serial", serial,
+                        "--lan-raw", os.path.join(boot_dir, "lan-sel.raw"),
+                        "--lan-elist", os.path.join(boot_dir, "lan-elist.txt"),
+                        "--reports", os.path.join(images, "reports.jsonl"), "--elogsim", ELOGSIM, "--label", "main"],
+                 log)
     passed, failed = check_counts(step, log, " (in-band against elogsim, LAN and the decoder)")
-    if failed or not elist:
-        raise JobFailed(f"the in-band reading did not check out: see {log}")
+    if status != 0 or failed or not passed or not elist:
+        raise JobFailed(f"the in-band reading did not check out (status {status}): see {log}")
     answered = sum(1 for line in step.lines if line.startswith("      elogdecode: "))
     step.done(f"Linux reached user space; {len(elist)} SEL records read in-band, {len(decoded)} decoded in the OS "
               f"({answered} answers); {passed} checks passed, {failed} failed", inband=len(elist),
