@@ -25,9 +25,28 @@ constexpr EFI_GUID RasTestProtocolGuid = ERRORLOG_TEST_RAS_PROTOCOL_GUID;
 // {8818C7B8-3447-4E5D-A6B9-B374B86104CE}: IpmiSelLoggerDxe's file in the DXE volume.
 constexpr EFI_GUID SelLoggerFileGuid = {0x8818C7B8, 0x3447, 0x4E5D, {0xA6, 0xB9, 0xB3, 0x74, 0xB8, 0x61, 0x04, 0xCE}};
 
-// Uninstalls the one logger instance whose interface lies in the image
-// dispatched from the SEL logger's file: EFI_NOT_FOUND when there is none.
-EFI_STATUS WithdrawSelLogger(EFI_BOOT_SERVICES *BootServices) {
+// A memory SEL record (sensor 0x0C, event data 0xA1 0x5E 0x1F) that no
+// example report gives; the boot test finds it after the first sending's.
+UINT8 SelProbeRecord[16] = {0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x21,
+                            0x00, 0x04, 0x0C, 0x00, 0x6F, 0xA1, 0x5E, 0x1F};
+
+// Asks the SEL logger what the driver asks, then has it write the probe
+// record (to the BMC, when there is one).
+void ProbeSelLogger(HarnessContext &Context, ElogRedirectProtocol *Logger) {
+  for (UINT32 LogType = 0; LogType < 5; ++LogType) {
+    UINT32 LogStatus = 0;
+    Context.SelLoggerActivate[LogType] = Logger->ActivateLog(Logger, LogType, nullptr, &LogStatus);
+  }
+  Context.SelLoggerProbeRecordId = 0;
+  Context.SelLoggerProbeWrite =
+      Logger->WriteLogData(Logger, SelProbeRecord, LogTypeIpmi, FALSE, 0, &Context.SelLoggerProbeRecordId);
+}
+
+// Probes, then uninstalls, the one logger instance whose interface lies in
+// the image dispatched from the SEL logger's file: EFI_NOT_FOUND when there
+// is none.
+EFI_STATUS WithdrawSelLogger(HarnessContext &Context) {
+  EFI_BOOT_SERVICES *BootServices = Context.BootServices;
   EFI_HANDLE Handles[8];
   UINTN Size = sizeof(Handles);
   EFI_STATUS Status = BootServices->LocateHandle(ByProtocol, &ElogRedirectProtocolGuid, nullptr, &Size, Handles);
@@ -38,6 +57,7 @@ EFI_STATUS WithdrawSelLogger(EFI_BOOT_SERVICES *BootServices) {
     const EFI_LOADED_IMAGE_PROTOCOL *Image = ImageHolding(BootServices, Interface, nullptr);
     const EFI_GUID *File = Image != nullptr ? FirmwareFileName(Image) : nullptr;
     if (File != nullptr && GuidsEqual(File, &SelLoggerFileGuid)) {
+      ProbeSelLogger(Context, static_cast<ElogRedirectProtocol *>(Interface));
       return BootServices->UninstallProtocolInterface(Handles[I], &ElogRedirectProtocolGuid, Interface);
     }
   }
@@ -70,12 +90,22 @@ void WithdrawCLogger(HarnessContext &Context) {
   if (!EfiError(Context.CLoggerWithdrawal)) {
     Context.CLoggerWithdrawal = static_cast<ERRORLOG_TEST_C_LOGGER_PROTOCOL *>(Found)->WithdrawLoggers();
   }
-  Context.SelLoggerWithdrawal = WithdrawSelLogger(Context.BootServices);
+  Context.SelLoggerWithdrawal = WithdrawSelLogger(Context);
 }
 
 void RunCModulesChecks(HarnessContext &Context) {
   CheckStatus("c-modules/c-logger-withdrawn", Context.CLoggerWithdrawal, EFI_SUCCESS);
   CheckStatus("c-modules/sel-logger-withdrawn", Context.SelLoggerWithdrawal, EFI_SUCCESS);
+  for (UINT32 LogType = 0; LogType < 5; ++LogType) {
+    CHAR8 Name[64] = "c-modules/sel-logger-activate-log-type-";
+    Name[39] = static_cast<CHAR8>('0' + LogType);
+    CheckStatus(Name, Context.SelLoggerActivate[LogType], LogType == LogTypeIpmi ? EFI_SUCCESS : EFI_NOT_FOUND);
+  }
+  // Whether the write must succeed depends on the boot (a BMC or none): the
+  // boot test judges the line.
+  ConsolePrint("sel-logger probe record ");
+  for (const UINT8 Byte : SelProbeRecord) ConsolePrint("%02x", Byte);
+  ConsolePrint(" status 0x%lx record-id 0x%lx\n", Context.SelLoggerProbeWrite, Context.SelLoggerProbeRecordId);
   void *Found = nullptr;
   if (!Check("c-modules/ras-test-protocol-found",
              !EfiError(Context.BootServices->LocateProtocol(&RasTestProtocolGuid, nullptr, &Found)))) {

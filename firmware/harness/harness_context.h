@@ -68,6 +68,12 @@ struct HarnessContext {
   // the SEL logger's instance (the firmware's, from IpmiSelLoggerDxe's file).
   EFI_STATUS CLoggerWithdrawal;
   EFI_STATUS SelLoggerWithdrawal;
+  // What the SEL logger answered before it was withdrawn: ActivateLog for
+  // log types 0 to 4 (EnableLog NULL, as the driver asks) and WriteLogData
+  // of one probe record (its status and the record ID it gave back).
+  EFI_STATUS SelLoggerActivate[5];
+  EFI_STATUS SelLoggerProbeWrite;
+  UINT64 SelLoggerProbeRecordId;
 };
 
 EFI_STATUS InstallLogger(HarnessContext &Context, RecordingLogger *Logger);
