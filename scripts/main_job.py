@@ -7,13 +7,16 @@ the host tools; elogsim on both example files (their deliberately bad lines
 shown as such); elogdecode reading the f17m3 example's SEL records back to
 their reports; the firmware image; a boot in OVMF under QEMU; a boot with a
 BMC simulator, the SEL read back with ipmitool and FreeIPMI and decoded; a
-boot from OVMF's flash with the driver added. A boot shows what the driver
+boot from OVMF's flash with the driver added; Debian's kernel booted on the
+EDK2 platform, the SEL read in-band as an operator would. A boot shows what the driver
 logged (each record as the harness's loggers received it, in hex and
 decoded) and one line of check counts; its full output stays in a log file
 under build/main/, named there. The job ends with a table of what each step
 showed and its time, and checks every count of that table against the lines
 the steps printed."""
 
+import importlib.machinery
+import importlib.util
 import json
 import os
 import queue
@@ -468,6 +471,103 @@ def flash_boot_step(step):
               other=counts["other"], passed=passed, failed=failed)
 
 
+# -- Linux on the platform, the operator's view
+
+def edk2_cache():
+    """The EDK2 stage's cache, as edk2/build-platform names it."""
+    return os.environ.get("ERRORLOG_EDK2_CACHE") or os.path.join(
+        os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "errorlog-edk2")
+
+
+def load_script(name, path):
+    """A Python script of the project whose file name is no module name."""
+    loader = importlib.machinery.SourceFileLoader(name, path)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(name, loader))
+    loader.exec_module(module)
+    return module
+
+
+def answer_text(answer):
+    """One answer of elogdecode in a line: what wrote the record and the fields it pins."""
+    def value(constraint):
+        if "names" in constraint:
+            return "/".join(constraint["names"])
+        return ",".join(f"{a}" if a == b else f"{a}-{b}" for a, b in constraint.get("ranges", []))
+    fields = [f"{name} {value(c)}" for name, c in answer["fields"].items()]
+    for p in answer["packed"]:  # two fields in one byte: the high one shifted
+        high, low = p["fields"]
+        fields += [f"{high} {p['value'] >> p['shift']}", f"{low} {p['value'] & ((1 << p['shift']) - 1)}"]
+    fields = ", ".join(fields)
+    return f"{answer['title']}, through {answer['report']}" + (f": {fields}" if fields else "")
+
+
+def show_operator_view(step, console):
+    """The booted OS's in-band sel elist lines (edk2/linux/init's sections of
+    CONSOLE), each with elogdecode's answers for its record, default variant.
+    Returns the elist lines and the decoded records."""
+    checker = load_script("check_linux_boot", os.path.join(ROOT, "edk2", "linux", "check-boot"))
+    boot = checker.Boot(console)
+    elist = checker.elist_rows(boot.sections.get("ipmitool -I open sel elist", []))
+    decoded = [json.loads(line) for line in boot.sections.get("elogdecode --raw --format json", [])
+               if line.startswith("{")]
+    step.say("== the operator's view, on the booted platform (serial console): "
+             "ipmitool -I open sel elist, and elogdecode --raw on the SEL that sel writeraw saved")
+    for i, row in enumerate(elist):
+        step.say(f"  in-band {row}")
+        verdict = next((v for v in decoded[i]["variants"] if v["variant"] == "default"), None) \
+            if i < len(decoded) else None
+        if verdict and verdict.get("written"):
+            for answer in verdict["answers"]:
+                step.say(f"      elogdecode: {answer_text(answer)}")
+        else:
+            step.say(f"      not decoded as the driver's: {(verdict or {}).get('reason', 'no answer')}")
+    return elist, decoded
+
+
+def linux_boot_step(step):
+    work = os.path.join(OUT, "linux")
+    images = os.path.join(work, "images")
+    os.makedirs(work, exist_ok=True)
+    log = os.path.join(OUT, "linux-platform.log")
+    if run(step, ["edk2/build-platform", "--firmware-build", FIRMWARE, "--out", images, "--jobs", JOBS], log,
+           echo=r"^edk2 build: ") != 0:
+        raise JobFailed(f"the platform build failed: see {log}")
+    log = os.path.join(OUT, "linux-fetch.log")
+    if run(step, ["edk2/linux/fetch-packages", edk2_cache()], log, echo=r"^linux fetch: ") != 0:
+        raise JobFailed(f"fetching Debian's kernel or busybox-static failed: see {log}")
+    with open(log) as f:
+        linux = f.read().splitlines()[-1]
+    initramfs = os.path.join(work, "initramfs.gz")
+    log = os.path.join(OUT, "linux-initramfs.log")
+    if run(step, ["edk2/linux/build-initramfs", "--linux", linux, "--elogdecode", ELOGDECODE, "--out", initramfs], log,
+           echo=r"^initramfs: ") != 0:
+        raise JobFailed(f"the initramfs build failed: see {log}")
+    kernel = sorted(f for f in os.listdir(os.path.join(linux, "root", "boot")) if f.startswith("vmlinuz-"))[0]
+    boot_dir = os.path.join(work, "boot")
+    log = os.path.join(OUT, "linux-boot.log")
+    status = run(step, ["edk2/linux/boot", "--ovmf", os.path.join(images, "source", "OVMF.fd"),
+                        "--kernel", os.path.join(linux, "root", "boot", kernel), "--initrd", initramfs,
+                        "--work", boot_dir, "--append", "elogdecode.variant=default"], log, echo=r"^linux-boot: ")
+    if status != 0:
+        raise JobFailed(f"the Linux boot failed: see {log}")
+    with open(os.path.join(boot_dir, "serial.log"), encoding="utf-8", errors="replace") as f:
+        elist, decoded = show_operator_view(step, f.read())
+    serial = os.path.join(boot_dir, "serial.log")
+    log = os.path.join(OUT, "linux-checks.log")
+    status = run(step, ["python3", "edk2/linux/check-boot", "--serial", serial,
+                        "--lan-raw", os.path.join(boot_dir, "lan-sel.raw"),
+                        "--lan-elist", os.path.join(boot_dir, "lan-elist.txt"),
+                        "--reports", os.path.join(images, "reports.jsonl"), "--elogsim", ELOGSIM, "--label", "main"],
+                 log)
+    passed, failed = check_counts(step, log, " (in-band against elogsim, LAN and the decoder)")
+    if status != 0 or failed or not passed or not elist:
+        raise JobFailed(f"the in-band reading did not check out (status {status}): see {log}")
+    answered = sum(1 for line in step.lines if line.startswith("      elogdecode: "))
+    step.done(f"Linux reached user space; {len(elist)} SEL records read in-band, {len(decoded)} decoded in the OS "
+              f"({answered} answers); {passed} checks passed, {failed} failed", inband=len(elist),
+              answers=answered, linux_passed=passed, linux_failed=failed)
+
+
 # -- the summary and its self-check
 
 def summary_table(steps):
@@ -540,6 +640,12 @@ def self_check(steps):
             agree(s, "ipmitool", sum(1 for line in section(s, "== ipmitool sel elist") if "|" in line))
             agree(s, "freeipmi", sum(1 for line in section(s, "== ipmi-sel") if re.match(r"^\d+ *\|", line)))
             agree(s, "sent", c["sel"])
+        if "inband" in c:
+            agree(s, "inband", printed(s, r"^  in-band +[0-9a-f]+ \|"))
+            agree(s, "answers", printed(s, r"^      elogdecode: "))
+            passed, failed = checks_line(s)
+            agree(s, "linux_passed", passed)
+            agree(s, "linux_failed", failed)
         if "dispatched" in c:
             agree(s, "dispatched", printed(s, r"^harness: ErrorLogDxe dispatched from flash"))
     if not by_title:
@@ -569,6 +675,9 @@ def main():
                             "ipmitool and FreeIPMI's ipmi-sel and decodes it with elogdecode."),
         ("boot from flash", "Puts ErrorLogDxe.ffs into a copy of OVMF's flash image (built in the firmware step), "
                             "shows UEFIExtract's lines for it, and boots it: the DXE core dispatches the driver."),
+        ("Linux on the platform", "Builds the EDK2 platform (edk2/build-platform, cached), boots Debian's kernel on it "
+                                  "with ipmi_sim behind the KCS interface, and shows what an operator reads in-band: "
+                                  "ipmitool -I open sel elist, and elogdecode's answers for each record."),
     ]
     steps = []
 
@@ -592,6 +701,7 @@ def main():
         standard_boot_step(step(5))
         bmc_boot_step(step(6))
         flash_boot_step(step(7))
+        linux_boot_step(step(8))
     except JobFailed as e:
         print(f"\nmain: FAILED in step '{steps[-1].title}': {e}", flush=True)
         return 1

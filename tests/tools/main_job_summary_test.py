@@ -4,13 +4,16 @@ self-check agrees with real steps (elogsim on both examples, a boot's record
 digest from a debug console made here) and fails, naming the step and the
 count, when a printed line or a summary count is spoiled; the records of a
 debug console go to the case that announced or checked them; the examples'
-bad lines are found where their comments mark them.
+bad lines are found where their comments mark them; the Linux step's
+operator view puts elogdecode's answers (run here on the records of a
+console made here) beside each in-band sel elist line.
 
   main_job_summary_test.py ELOGSIM ELOGDECODE"""
 
 import copy
 import os
 import re
+import subprocess
 import sys
 import tempfile
 
@@ -106,6 +109,57 @@ def run_checks(work):
     for name, pattern in (("sel", main_job.RECORD_LINES["sel"]), ("other", main_job.RECORD_LINES["other"]),
                           ("checks", r"^checks: ")):
         check(f"boot-missing-{name}-line-caught", not agrees([spoiled(boot, pattern)]))
+
+    linux_checks(work)
+
+
+# Two SEL records as the BMC stored the driver's (a UMC bank's corrected DRAM
+# ECC error on socket 1, die 1, bank 16; a PCIe SERR at bus 0x12, device 3,
+# function 1) and one of another generator (0x0020).
+LINUX_SEL = ("010002e30600002100040c006fa00101", "050002e306000021000413006fa51219",
+             "090002e30600002000040700" "6fa00000")
+LINUX_ELIST = ("   1 |  Pre-Init  |0000001763| Memory | Correctable ECC | Asserted | CPU 1 DIMM 0",
+               "   5 |  Pre-Init  |0000001763| Critical Interrupt | PCI SERR | Asserted",
+               "   9 |  Pre-Init  |0000001763| Processor | IERR | Asserted")
+
+
+def linux_checks(work):
+    raw = os.path.join(work, "sel.raw")
+    with open(raw, "wb") as f:
+        f.write(bytes.fromhex("".join(LINUX_SEL)))
+    decoded = subprocess.run([main_job.ELOGDECODE, "--raw", "--format", "json", "--variant", "default", raw],
+                             capture_output=True, text=True, timeout=60)
+    console = "\r\n".join(["linux-boot: user space reached", "==== BEGIN ipmitool -I open sel elist", *LINUX_ELIST,
+                            "==== STATUS 0", "==== END", "==== BEGIN elogdecode --raw --format json",
+                            *decoded.stdout.splitlines(), "==== STATUS 0", "==== END", ""])
+    step = quiet(main_job.Step, 1, 1, "Linux", "")
+    elist, objects = quiet(main_job.show_operator_view, step, console)
+    check("linux/elist-rows-read", elist == [row.strip() for row in LINUX_ELIST], str(elist))
+    check("linux/every-record-decoded", len(objects) == 3, f"{len(objects)} objects, {decoded.stderr.strip()}")
+    # The lines after each in-band row, up to the next row.
+    beside, row = {}, None
+    for line in step.lines:
+        if line.startswith("  in-band "):
+            row = line[len("  in-band "):].split(" |")[0].strip()
+            beside[row] = []
+        elif row is not None:
+            beside[row].append(line)
+    for record, parts in (("1", ("elogdecode: memory controller (UMC) bank", "through LogMcaError", "bank_number 16",
+                                 "socket 1", "die 1", "severity corrected")),
+                          ("5", ("through LogPcieError", "bus 18", "device 3", "function 1")),
+                          ("9", ("not decoded as the driver's: ", "generator ID 0x0020"))):
+        lines = beside.get(record, [])
+        check(f"linux/record-{record}-answers-beside-its-row",
+              len(lines) == 1 and all(part in lines[0] for part in parts), f"{lines}, expected {parts}")
+    quiet(step.say, "checks: 7 passed, 0 failed")
+    answered = sum(1 for line in step.lines if line.startswith("      elogdecode: "))
+    quiet(lambda: step.done("", inband=len(elist), answers=answered, linux_passed=7, linux_failed=0))
+    check("linux/step-agrees", agrees([step]))
+    for name, pattern in (("in-band", r"^  in-band "), ("answer", r"^      elogdecode: "), ("checks", r"^checks: ")):
+        check(f"linux/missing-{name}-line-caught", not agrees([spoiled(step, pattern)]))
+    wrong = copy.deepcopy(step)
+    wrong.counts["inband"] += 1
+    check("linux/wrong-summary-count-caught", not agrees([wrong]))
 
 
 if __name__ == "__main__":
