@@ -259,6 +259,25 @@ void AppendAnswer(std::string &out, size_t number, const Answer &a, const Topolo
   const ReportKind entry = a.form->entry;
   out.append("    ").append(std::to_string(number)).append(") ").append(a.form->title);
   out.append(", through ").append(EntryName(entry)).append("\n");
+  const AnswerTerms terms = ReaderTermsOf(a, platform);
+  if (!terms.where.empty()) out.append("       where: ").append(terms.where).append("\n");
+  if (!terms.severity.empty()) out.append("       how severe: ").append(terms.severity).append("\n");
+  if (!terms.details.empty()) out.append("       details: ").append(terms.details).append("\n");
+  if (!terms.open.empty()) out.append("       not recorded: ").append(terms.open).append("\n");
+  for (const std::string &note : a.form->notes) out.append("       (").append(note).append(")\n");
+  if (kind == RecordKind::Sel) {
+    for (const std::string &note : IpmitoolNotes(record.bytes, a)) out.append("       ipmitool: ").append(note).append("\n");
+  }
+  if (verbose) {
+    out.append("       as the driver names the fields:\n");
+    AppendDriverFields(out, a);
+  }
+}
+
+}  // namespace
+
+AnswerTerms ReaderTermsOf(const Answer &a, const Topology &platform) {
+  const ReportKind entry = a.form->entry;
   std::vector<std::string> where;
   std::vector<std::string> severity;
   std::vector<std::string> details;
@@ -285,23 +304,13 @@ void AppendAnswer(std::string &out, size_t number, const Answer &a, const Topolo
     if (term.role == ReaderRole::Severity) severity.push_back("not recorded");
     if (term.role == ReaderRole::Where && (!term.memory || a.form->memory)) open.emplace_back(term.label);
   }
-  if (!where.empty()) out.append("       where: ").append(JoinAll(where, ", ")).append("\n");
-  if (!severity.empty() && HasSeverity(entry, a.form->variant)) {
-    out.append("       how severe: ").append(JoinAll(severity, "; ")).append("\n");
-  }
-  if (!details.empty()) out.append("       details: ").append(JoinAll(details, "; ")).append("\n");
-  if (!open.empty()) out.append("       not recorded: ").append(JoinAll(open, ", ")).append("\n");
-  for (const std::string &note : a.form->notes) out.append("       (").append(note).append(")\n");
-  if (kind == RecordKind::Sel) {
-    for (const std::string &note : IpmitoolNotes(record.bytes, a)) out.append("       ipmitool: ").append(note).append("\n");
-  }
-  if (verbose) {
-    out.append("       as the driver names the fields:\n");
-    AppendDriverFields(out, a);
-  }
+  AnswerTerms terms;
+  terms.where = JoinAll(where, ", ");
+  if (HasSeverity(entry, a.form->variant)) terms.severity = JoinAll(severity, "; ");
+  terms.details = JoinAll(details, "; ");
+  terms.open = JoinAll(open, ", ");
+  return terms;
 }
-
-}  // namespace
 
 std::string RecordPlace(const InputRecord &record) {
   std::string place = "record " + std::to_string(record.number);
