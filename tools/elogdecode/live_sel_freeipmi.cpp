@@ -76,6 +76,7 @@ std::string ContextFailure(ipmi_ctx_t ctx) {
     case IPMI_ERR_USERNAME_INVALID:
     case IPMI_ERR_PASSWORD_INVALID:
     case IPMI_ERR_K_G_INVALID:
+    case IPMI_ERR_PASSWORD_VERIFICATION_TIMEOUT:  // an IPMI 1.5 BMC's silence to a wrong password
       return "the BMC refused the session: " + text + " (check --user and the password)";
     case IPMI_ERR_PRIVILEGE_LEVEL_INSUFFICIENT:
     case IPMI_ERR_PRIVILEGE_LEVEL_CANNOT_BE_OBTAINED:
