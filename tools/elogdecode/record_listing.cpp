@@ -3,16 +3,13 @@
 #include <cstdio>
 #include <ctime>
 
-#include <nlohmann/json.hpp>
-
 #include "tools/elogdecode/decoded_output.h"
+#include "tools/elogdecode/json_writer.h"
 #include "tools/elogsim/options.h"
 
 namespace elogdecode {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // Below it a SEL timestamp counts seconds since the BMC started, not since
 // 1970 (as ipmitool prints such a record: "Pre-Init").
@@ -100,29 +97,32 @@ std::string ListingTextLine(const ListingEntry &e) {
 }
 
 std::string ListingJsonLine(const InputRecord &record, const ListingEntry &e) {
-  Json o;
-  o["record"] = record.number;
+  JsonWriter w;
+  w.BeginObject();
+  w.Key("record").Unsigned(record.number);
   if (record.line != 0) {
-    o["line"] = record.line;
+    w.Key("line").Unsigned(record.line);
   } else {
-    o["offset"] = record.offset;
+    w.Key("offset").Unsigned(record.offset);
   }
-  o["record_id"] = e.recordId;
+  w.Key("record_id").Unsigned(e.recordId);
+  w.Key("timestamp");
   if (e.timestamp) {
-    o["timestamp"] = *e.timestamp;
+    w.Unsigned(*e.timestamp);
   } else {
-    o["timestamp"] = nullptr;
+    w.Null();
   }
-  o["time"] = e.time;
-  o["driver"] = !e.variants.empty();
-  o["variants"] = e.variants;
+  w.Key("time").String(e.time);
+  w.Key("driver").Bool(!e.variants.empty());
+  w.Key("variants").Strings(e.variants);
   if (!e.variants.empty()) {
-    o["unit"] = e.unit;
-    o["where"] = e.where;
-    o["severity"] = e.severity;
-    o["answers"] = e.answers;
+    w.Key("unit").String(e.unit);
+    w.Key("where").String(e.where);
+    w.Key("severity").String(e.severity);
+    w.Key("answers").Unsigned(e.answers);
   }
-  return o.dump(-1, ' ', false, Json::error_handler_t::replace);
+  w.EndObject();
+  return w.Text();
 }
 
 std::string ListingErrorLine(const InputRecord &record) {
