@@ -67,6 +67,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadLive{"UnknownInputForm", {"--format-in", "xml"}, "--format-in takes hex, ipmi-sel-hex, raw or detect, not \"xml\""},
         BadLive{"RawTwice", {"--raw", "--format-in", "hex"}, "--raw and --format-in name the input twice"}));
 
+TEST(LiveHelpTest, NamesTheBmcOptionsThePasswordsSourcesAndTheDetectedInputs) {
+  const auto result = RunProgram(ELOGDECODE_PROGRAM, {"--help"});
+  EXPECT_EQ(result.exitStatus, 0);
+  for (const char *part : {"--host HOST", "--port N", "--user USER", "--password-file FILE", "ELOGDECODE_PASSWORD",
+                           "never taken on the command line", "--driver-type LAN_2_0|LAN", "--cipher-suite-id N",
+                           "--privilege-level user|operator|admin", "--workaround-flags NAME", "--inband",
+                           "/dev/ipmi0", "ipmi-sel --hex-dump", "are detected, line by line",
+                           "starts with \"RID:\"", "not detected", "--format-in hex|ipmi-sel-hex|raw|detect",
+                           "--list", "pre-init", "--driver-only", "--show ID,..."}) {
+    EXPECT_NE(result.out.find(part), std::string::npos) << part;
+  }
+  // The examples name a password file, never a password.
+  EXPECT_EQ(result.out.find(" -P "), std::string::npos);
+  EXPECT_EQ(result.out.find(" -p "), std::string::npos);
+}
+
 // A workaround flag is looked up for the session kind before the BMC is asked.
 TEST(LiveWorkaroundTest, AFlagOfAnotherSessionKindIsNamed) {
   const std::string password = TemporaryFile("x\n");
