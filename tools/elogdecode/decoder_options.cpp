@@ -118,10 +118,12 @@ ParsedDecoderCommandLine ParseDecoderCommandLine(const std::vector<std::string> 
 }
 
 const char *DecoderUsage() {
-  return "Usage: elogdecode [--variant default|f17m3] [--format text|json] [--verbose] [--list [--driver-only]]\n"
-         "                  [--show ID,...] [--sockets N] [--dies N] [--channels N] [--dimms N]\n"
-         "                  [--raw | --smbios | --format-in hex|ipmi-sel-hex|raw|detect] [FILE]\n"
-         "       elogdecode [OPTIONS] --host HOST [--port N] [--user USER] [--password-file FILE] [SESSION OPTIONS]\n"
+  return "Usage: elogdecode [--variant default|f17m3] [--format text|json] [--verbose]\n"
+         "                  [--list [--driver-only]] [--show ID,...]\n"
+         "                  [--sockets N] [--dies N] [--channels N] [--dimms N]\n"
+         "                  [--raw | --smbios | --format-in FORM] [FILE]\n"
+         "       elogdecode [OPTIONS] --host HOST [--port N] [--user USER]\n"
+         "                  [--password-file FILE] [SESSION OPTIONS]\n"
          "       elogdecode [OPTIONS] --inband\n"
          "       elogdecode --catalog [--variant default|f17m3] [--format text|json]";
 }
@@ -247,7 +249,7 @@ Example:
   echo '01 00 02 00 00 00 00 21 00 04 c0 00 6f a2 11 33' | elogdecode
   ipmitool ... sel writeraw sel.raw && elogdecode --raw sel.raw
   ipmi-sel ... --hex-dump | elogdecode --list
-  elogdecode --host bmc.example --user admin --password-file ~/.bmc-password --list
+  elogdecode --host bmc.example --user admin --password-file ~/.bmc --list
   elogdecode --inband --show 0x0012
   elogsim --format json examples/f17m3.jsonl | ... | elogdecode --variant f17m3
 
@@ -256,9 +258,9 @@ are hex text, a line that is not hex, has the wrong length or is longer than
 )" + std::to_string(toolcli::MaxLineBytes) + R"( bytes not counting its line end) is reported as
 "elogdecode: record N: REASON" on standard error and in the output; the
 others are still decoded. Exit status: 0 when every record was read, 1 when a
-record was bad, 2 for a bad command line, an input or a BMC that cannot be read (the
-records read before a failed read are still decoded), or output that cannot
-be written ("elogdecode: write error: REASON").
+record was bad, 2 for a bad command line, an input or a BMC that cannot be
+read (the records read before a failed read are still decoded), or output
+that cannot be written ("elogdecode: write error: REASON").
 )";
 }
 
