@@ -9,6 +9,7 @@ through ipmitool); then:
   on the file ipmitool's sel writeraw saves of the same SEL (text, JSON and
   the listing, IPMI 2.0 and 1.5), and ipmi-sel --hex-dump's lines, read as
   they are, give the same listing and answers;
+- an empty SEL read without failure;
 - a table of failures, each with its exit status and message: a wrong
   password, no BMC on the port, no password given, the SEL cleared during
   the read, the BMC gone during the read (both made deterministic by
@@ -314,6 +315,11 @@ def main():
                   err.decode() == f"elogdecode: the SEL changed while it was read after {read} records: the BMC "
                   "cancelled the reservation (the SEL was cleared, or an entry deleted); read it again\n",
                   f"held {held}, status {status}, {read} of {len(blocks)} records, stderr {err.decode()!r}")
+            # The cleared SEL: no record, and no failure.
+            empty = run(lan + LANPLUS + ["--list"])
+            check("an empty SEL: the listing's head alone, exit status 0", empty.returncode == 0 and
+                  empty.stdout.decode().splitlines() == listing[:1] and empty.stderr == b"",
+                  f"status {empty.returncode}, {empty.stdout.decode()[:200]!r}, {empty.stderr.decode()!r}")
         finally:
             sim.end()
 
