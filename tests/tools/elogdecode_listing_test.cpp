@@ -99,6 +99,19 @@ TEST(ListingTest, KeepsTheDriversRecordsOrTheRecordIdsShownAndNamesABadRecord) {
   }
 }
 
+// Without --list the records kept are answered in full, at their places in the input.
+TEST(ListingTest, DriverOnlyKeepsTheFullAnswersOfTheDriversRecords) {
+  const auto result = Decode({"--driver-only"}, Sel);
+  EXPECT_EQ(result.exitStatus, 1);
+  std::vector<std::string> heads;
+  for (const std::string &line : Lines(result.out)) {
+    // "record 5 (line 5): SEL 07 00 02 ...": the place and the first word after it.
+    if (line.rfind("record ", 0) == 0) heads.push_back(line.substr(0, line.find(' ', line.find(": ") + 2)));
+  }
+  EXPECT_EQ(heads, (std::vector<std::string>{"record 1 (line 1): SEL", "record 3 (line 3): bad",
+                                             "record 5 (line 5): SEL"}));
+}
+
 // A bad record has no record ID: it is named all the same.
 TEST(ListingTest, ShowGivesTheFullAnswersOfTheRecordIdsOnly) {
   const auto shown = Decode({"--show", "0x0102"}, Sel);
