@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Measures elogdecode: records per second (text output, one core, each
-variant), start-up time (an empty input) and peak memory.
+"""Measures elogdecode: records per second (one core, each variant and both,
+text and JSON output, and the listing of SEL records), start-up time (an
+empty input) and peak memory.
 
 The records are drawn from what elogsim writes for the example reports: half
 of them as written, half with their event bytes redrawn at random, so that
@@ -77,8 +78,17 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         empty = os.path.join(tmp, "empty")
         open(empty, "w").close()
-        for variant in VARIANTS:
-            sel, smbios = written_records(args.elogsim, variant)
+        # Each variant alone, and both (no --variant: every record decoded for both).
+        for variant in VARIANTS + ("both",):
+            if variant == "both":
+                sel, smbios = [], []
+                for one in VARIANTS:
+                    one_sel, one_smbios = written_records(args.elogsim, one)
+                    sel += one_sel
+                    smbios += one_smbios
+            else:
+                sel, smbios = written_records(args.elogsim, variant)
+            variant_flags = [] if variant == "both" else ["--variant", variant]
             inputs = {
                 "sel": (drawn(rng, sel, args.count, lambda n: SEL_EVENT_BYTES), []),
                 "descriptor": (drawn(rng, smbios, args.count, lambda n: range(1, n)), ["--smbios"]),
@@ -87,13 +97,16 @@ def main():
                 path = os.path.join(tmp, variant + "-" + kind)
                 with open(path, "w") as f:
                     f.write(text)
-                command = [args.elogdecode, "--variant", variant] + flags
-                startup, startup_peak = measure(command, empty)
-                seconds, peak = measure(command, path)
-                print(f"{variant} {kind}: {args.count / seconds:,.0f} records/s "
-                      f"({args.count} in {seconds:.2f} s), start-up {startup * 1000:.0f} ms, "
-                      f"peak {peak / 1024:.1f} MB (empty input {startup_peak / 1024:.1f} MB)")
-
+                outputs = {"text": [], "json": ["--format", "json"]}
+                if kind == "sel":
+                    outputs.update({"listing": ["--list"], "json listing": ["--list", "--format", "json"]})
+                for output, output_flags in outputs.items():
+                    command = [args.elogdecode] + variant_flags + flags + output_flags
+                    startup, startup_peak = measure(command, empty)
+                    seconds, peak = measure(command, path)
+                    print(f"{variant} {kind}, {output}: {args.count / seconds:,.0f} records/s "
+                          f"({args.count} in {seconds:.2f} s), start-up {startup * 1000:.0f} ms, "
+                          f"peak {peak / 1024:.1f} MB (empty input {startup_peak / 1024:.1f} MB)")
 
 if __name__ == "__main__":
     main()

@@ -167,13 +167,11 @@ def main(argv):
     for sensor_type, offset in IPMITOOL_READING:
         check(f"covers-{sensor_type:02x}/{offset}", (sensor_type, offset) in covered)
 
+    # ipmi-sel's hex dump as it printed it: elogdecode reads its lines.
     decoded_ipmitool = decoded_freeipmi = []
-    freeipmi_hex = os.path.join(args.work, "freeipmi-records.txt")
-    with open(freeipmi_hex, "w") as f:
-        f.writelines(record.hex(" ") + "\n" for record in freeipmi)
     try:
         decoded_ipmitool = decode(args.decoder, ["--raw"], args.raw)
-        decoded_freeipmi = decode(args.decoder, [], freeipmi_hex)
+        decoded_freeipmi = decode(args.decoder, ["--format-in", "ipmi-sel-hex"], args.freeipmi_hex)
         check("decoder-ran", True)
     except (RuntimeError, OSError, subprocess.TimeoutExpired, json.JSONDecodeError) as e:
         check("decoder-ran", False, str(e))

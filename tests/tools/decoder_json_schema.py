@@ -133,6 +133,30 @@ def main(argv):
                       "exit %d, %d objects; %s" % (out.returncode, len(objects), "; ".join(errors[:3])))
                 all_objects += objects
 
+        # The listing's objects, of the same records.
+        listed = []
+        for name, (args, text) in inputs.items():
+            if name == "descriptors":
+                continue
+            out = run([elogdecode, "--list", "--format", "json"] + args, text)
+            objects = [json.loads(line) for line in out.stdout.splitlines()]
+            errors = []
+            for o in objects:
+                errors += ["record %s: %s at %s" % (o.get("record"), e.message, list(e.absolute_path))
+                           for e in validator.iter_errors(o)]
+            check("%s-listing-validates" % name, objects and not errors and out.returncode == 1,
+                  "exit %d, %d objects; %s" % (out.returncode, len(objects), "; ".join(errors[:3])))
+            listed += [o for o in objects if "error" not in o]
+    check("listing-has-driver-and-other-records", {o["driver"] for o in listed} == {True, False},
+          "%d listed" % len(listed))
+    # A listed record is refused as a decoded one, and the listing's shapes are held.
+    for name, spoil in (("a-driver-record-without-unit", lambda o: o.pop("unit")),
+                        ("an-other-record-with-variants", lambda o: o.update(driver=False)),
+                        ("a-time-that-is-no-date", lambda o: o.update(time="yesterday"))):
+        spoiled = json.loads(json.dumps(next(o for o in listed if o["driver"])))
+        spoil(spoiled)
+        check("listing-refuses-" + name, not validator.is_valid(spoiled))
+
     answers = list(walk_answers(all_objects))
     check("answers-seen", len(answers) > 50, "%d answers" % len(answers))
     severities = {a["entry"]: a["fields"]["severity"] for _, _, a in answers if "severity" in a["fields"]}

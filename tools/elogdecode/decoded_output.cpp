@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "tools/elogdecode/ipmitool_reading.h"
+#include "tools/elogdecode/json_writer.h"
 #include "tools/elogdecode/reader_terms.h"
 #include "tools/elogdecode/record_forms.h"
 #include "tools/elogdecode/report_json.h"
@@ -15,10 +14,6 @@
 namespace elogdecode {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-std::string Dump(const Json &value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // The fields whose values the decoder derives from the report rather than
 // reads from one of its fields, and how; the value that stands for "none"
@@ -46,24 +41,25 @@ const DerivedField *DerivedOf(ReportKind kind, const ReportField &field) {
   return nullptr;
 }
 
-Json FieldJson(ReportKind kind, const FieldAnswer &f) {
+void WriteField(JsonWriter &w, ReportKind kind, const FieldAnswer &f) {
   const Constraint &c = f.constraint;
   const DerivedField *derived = DerivedOf(kind, *f.field);
-  Json o;
-  if (c.IsNamed()) o["names"] = c.names;
-  if (!c.IsNamed()) {
-    if (c.mask != ~uint64_t{0}) o["mask"] = c.mask;
-    Json ranges = Json::array();
+  w.BeginObject();
+  if (c.IsNamed()) {
+    w.Key("names").Strings(c.names);
+  } else {
+    if (c.mask != ~uint64_t{0}) w.Key("mask").Unsigned(c.mask);
+    w.Key("ranges").BeginArray();
     for (const auto &[low, high] : c.ranges) {
       if (derived != nullptr && derived->none >= low && derived->none <= high) {
-        if (low < derived->none) ranges.push_back(Json::array({low, derived->none - 1}));
-        ranges.push_back(nullptr);
-        if (high > derived->none) ranges.push_back(Json::array({derived->none + 1, high}));
+        if (low < derived->none) w.BeginArray().Unsigned(low).Unsigned(derived->none - 1).EndArray();
+        w.Null();
+        if (high > derived->none) w.BeginArray().Unsigned(derived->none + 1).Unsigned(high).EndArray();
       } else {
-        ranges.push_back(Json::array({low, high}));
+        w.BeginArray().Unsigned(low).Unsigned(high).EndArray();
       }
     }
-    o["ranges"] = ranges;
+    w.EndArray();
     // A severity has names in every kind: what its offset says.
     if (f.field->name == "severity") {
       std::vector<std::string> names;
@@ -73,59 +69,62 @@ Json FieldJson(ReportKind kind, const FieldAnswer &f) {
           if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
         }
       }
-      o["names"] = names;
+      w.Key("names").Strings(names);
     }
   }
-  if (derived != nullptr) o["derived"] = derived->how;
-  return o;
+  if (derived != nullptr) w.Key("derived").String(derived->how);
+  w.EndObject();
 }
 
-Json PackedJson(const PackedAnswer &p, ReportKind kind, const Topology &platform) {
-  Json readings = Json::array();
+void WritePacked(JsonWriter &w, const PackedAnswer &p, ReportKind kind, const Topology &platform) {
+  w.BeginObject();
+  w.Key("fields").BeginArray().String(p.high->name).String(p.low->name).EndArray();
+  w.Key("shift").Unsigned(p.shift);
+  w.Key("value").Unsigned(p.value);
+  w.Key("readings").BeginArray();
   for (const PackedReading &r : PackedReadings(p, kind, platform)) {
-    readings.push_back(Json{{std::string(p.high->name), r.high}, {std::string(p.low->name), r.low}});
+    w.BeginObject().Key(p.high->name).Unsigned(r.high).Key(p.low->name).Unsigned(r.low).EndObject();
   }
-  return Json{{"fields", Json::array({std::string(p.high->name), std::string(p.low->name)})},
-              {"shift", p.shift},
-              {"value", p.value},
-              {"readings", readings}};
+  w.EndArray();
+  w.EndObject();
 }
 
-Json AnswerJson(const Answer &a, const Topology &platform, const InputRecord &record, RecordKind kind) {
+void WriteAnswer(JsonWriter &w, const Answer &a, const Topology &platform, const InputRecord &record,
+                 RecordKind kind) {
   const ReportKind entry = a.form->entry;
-  Json o;
-  o["form"] = a.form->id;
-  o["entry"] = std::string(elogsim::KindName(entry));
-  o["report"] = EntryName(entry);
-  o["title"] = a.form->title;
-  Json fields = Json::object();
-  for (const FieldAnswer &f : a.fields) fields[std::string(f.field->name)] = FieldJson(entry, f);
-  o["fields"] = fields;
-  Json packed = Json::array();
-  for (const PackedAnswer &p : a.packed) packed.push_back(PackedJson(p, entry, platform));
-  o["packed"] = packed;
-  Json open = Json::array();
-  for (const ReportField *f : a.open) open.push_back(std::string(f->name));
-  o["open"] = open;
-  o["notes"] = a.form->notes;
-  if (kind == RecordKind::Sel) o["ipmitool_notes"] = IpmitoolNotes(record.bytes, a);
-  o["example"] = ReportJson(a.example);
-  return o;
+  w.BeginObject();
+  w.Key("form").String(a.form->id);
+  w.Key("entry").String(elogsim::KindName(entry));
+  w.Key("report").String(EntryName(entry));
+  w.Key("title").String(a.form->title);
+  w.Key("fields").BeginObject();
+  for (const FieldAnswer &f : a.fields) WriteField(w.Key(f.field->name), entry, f);
+  w.EndObject();
+  w.Key("packed").BeginArray();
+  for (const PackedAnswer &p : a.packed) WritePacked(w, p, entry, platform);
+  w.EndArray();
+  w.Key("open").BeginArray();
+  for (const ReportField *f : a.open) w.String(f->name);
+  w.EndArray();
+  w.Key("notes").Strings(a.form->notes);
+  if (kind == RecordKind::Sel) w.Key("ipmitool_notes").Strings(IpmitoolNotes(record.bytes, a));
+  w.Key("example");
+  WriteReportJson(w, a.example);
+  w.EndObject();
 }
 
-Json PlatformJson(const Topology &t) {
-  return Json{{"sockets", t.sockets}, {"dies", t.dies}, {"channels", t.channels}, {"dimms", t.dimms}};
+void WritePlatform(JsonWriter &w, const Topology &t) {
+  w.BeginObject().Key("sockets").Unsigned(t.sockets).Key("dies").Unsigned(t.dies);
+  w.Key("channels").Unsigned(t.channels).Key("dimms").Unsigned(t.dimms).EndObject();
 }
 
-Json PlaceJson(const InputRecord &record) {
-  Json o;
-  o["record"] = record.number;
+void WritePlace(JsonWriter &w, const InputRecord &record) {
+  w.Key("record").Unsigned(record.number);
   if (record.line != 0) {
-    o["line"] = record.line;
+    w.Key("line").Unsigned(record.line);
   } else {
-    o["offset"] = record.offset;
+    w.Key("offset").Unsigned(record.offset);
   }
-  return o;
 }
 
 // The fields of a record that the BMC sets.
@@ -259,6 +258,25 @@ void AppendAnswer(std::string &out, size_t number, const Answer &a, const Topolo
   const ReportKind entry = a.form->entry;
   out.append("    ").append(std::to_string(number)).append(") ").append(a.form->title);
   out.append(", through ").append(EntryName(entry)).append("\n");
+  const AnswerTerms terms = ReaderTermsOf(a, platform);
+  if (!terms.where.empty()) out.append("       where: ").append(terms.where).append("\n");
+  if (!terms.severity.empty()) out.append("       how severe: ").append(terms.severity).append("\n");
+  if (!terms.details.empty()) out.append("       details: ").append(terms.details).append("\n");
+  if (!terms.open.empty()) out.append("       not recorded: ").append(terms.open).append("\n");
+  for (const std::string &note : a.form->notes) out.append("       (").append(note).append(")\n");
+  if (kind == RecordKind::Sel) {
+    for (const std::string &note : IpmitoolNotes(record.bytes, a)) out.append("       ipmitool: ").append(note).append("\n");
+  }
+  if (verbose) {
+    out.append("       as the driver names the fields:\n");
+    AppendDriverFields(out, a);
+  }
+}
+
+}  // namespace
+
+AnswerTerms ReaderTermsOf(const Answer &a, const Topology &platform) {
+  const ReportKind entry = a.form->entry;
   std::vector<std::string> where;
   std::vector<std::string> severity;
   std::vector<std::string> details;
@@ -285,23 +303,13 @@ void AppendAnswer(std::string &out, size_t number, const Answer &a, const Topolo
     if (term.role == ReaderRole::Severity) severity.push_back("not recorded");
     if (term.role == ReaderRole::Where && (!term.memory || a.form->memory)) open.emplace_back(term.label);
   }
-  if (!where.empty()) out.append("       where: ").append(JoinAll(where, ", ")).append("\n");
-  if (!severity.empty() && HasSeverity(entry, a.form->variant)) {
-    out.append("       how severe: ").append(JoinAll(severity, "; ")).append("\n");
-  }
-  if (!details.empty()) out.append("       details: ").append(JoinAll(details, "; ")).append("\n");
-  if (!open.empty()) out.append("       not recorded: ").append(JoinAll(open, ", ")).append("\n");
-  for (const std::string &note : a.form->notes) out.append("       (").append(note).append(")\n");
-  if (kind == RecordKind::Sel) {
-    for (const std::string &note : IpmitoolNotes(record.bytes, a)) out.append("       ipmitool: ").append(note).append("\n");
-  }
-  if (verbose) {
-    out.append("       as the driver names the fields:\n");
-    AppendDriverFields(out, a);
-  }
+  AnswerTerms terms;
+  terms.where = JoinAll(where, ", ");
+  if (HasSeverity(entry, a.form->variant)) terms.severity = JoinAll(severity, "; ");
+  terms.details = JoinAll(details, "; ");
+  terms.open = JoinAll(open, ", ");
+  return terms;
 }
-
-}  // namespace
 
 std::string RecordPlace(const InputRecord &record) {
   std::string place = "record " + std::to_string(record.number);
@@ -310,41 +318,49 @@ std::string RecordPlace(const InputRecord &record) {
 }
 
 std::string JsonRecordLine(const InputRecord &record, RecordKind kind, const std::vector<Verdict> &verdicts) {
-  Json o = PlaceJson(record);
-  o["kind"] = RecordWord(kind);
-  o["bytes"] = elogsim::HexBytes(record.bytes, false);
+  JsonWriter w;
+  w.BeginObject();
+  WritePlace(w, record);
+  w.Key("kind").String(RecordWord(kind));
+  w.Key("bytes").String(elogsim::HexBytes(record.bytes, false));
   if (kind == RecordKind::Sel) {
-    Json bmc = Json::object();
-    for (const RecordPart &part : BmcParts(kind)) bmc[part.key] = PartValue(part, record.bytes);
-    o["bmc"] = bmc;
-    o["ipmitool"] = IpmitoolElist(record.bytes);
+    w.Key("bmc").BeginObject();
+    for (const RecordPart &part : BmcParts(kind)) w.Key(part.key).Unsigned(PartValue(part, record.bytes));
+    w.EndObject();
+    w.Key("ipmitool").String(IpmitoolElist(record.bytes));
   }
-  Json variants = Json::array();
+  w.Key("variants").BeginArray();
   for (const Verdict &v : verdicts) {
-    Json j;
-    j["variant"] = std::string(elogsim::VariantName(v.variant));
-    j["platform"] = PlatformJson(v.platform);
-    j["written"] = !v.answers.empty();
+    w.BeginObject();
+    w.Key("variant").String(elogsim::VariantName(v.variant));
+    WritePlatform(w.Key("platform"), v.platform);
+    w.Key("written").Bool(!v.answers.empty());
     if (v.answers.empty()) {
-      j["reason"] = v.reason;
-      Json tried = Json::array();
-      for (const FormTried &t : v.tried) tried.push_back(Json{{"form", t.form->id}, {"reason", t.reason}});
-      j["tried"] = tried;
+      w.Key("reason").String(v.reason);
+      w.Key("tried").BeginArray();
+      for (const FormTried &t : v.tried) {
+        w.BeginObject().Key("form").String(t.form->id).Key("reason").String(t.reason).EndObject();
+      }
+      w.EndArray();
     } else {
-      Json answers = Json::array();
-      for (const Answer &a : v.answers) answers.push_back(AnswerJson(a, v.platform, record, kind));
-      j["answers"] = answers;
+      w.Key("answers").BeginArray();
+      for (const Answer &a : v.answers) WriteAnswer(w, a, v.platform, record, kind);
+      w.EndArray();
     }
-    variants.push_back(j);
+    w.EndObject();
   }
-  o["variants"] = variants;
-  return Dump(o);
+  w.EndArray();
+  w.EndObject();
+  return w.Text();
 }
 
 std::string JsonErrorLine(const InputRecord &record) {
-  Json o = PlaceJson(record);
-  o["error"] = record.error;
-  return Dump(o);
+  JsonWriter w;
+  w.BeginObject();
+  WritePlace(w, record);
+  w.Key("error").String(record.error);
+  w.EndObject();
+  return w.Text();
 }
 
 std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const std::vector<Verdict> &verdicts,

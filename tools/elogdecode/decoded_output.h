@@ -20,6 +20,16 @@ std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const st
                             bool verbose);
 std::string TextErrorBlock(const InputRecord &record);
 
+// An answer in a BMC engineer's words, each part joined as the text output
+// prints it; a part the answer has nothing for is empty.
+struct AnswerTerms {
+  std::string where;
+  std::string severity;  // empty also where the record kind has none
+  std::string details;
+  std::string open;      // where the error is, as far as the record does not say
+};
+AnswerTerms ReaderTermsOf(const Answer &answer, const Topology &platform);
+
 // "record 3 (line 5)", "record 2 (offset 16)": where a record was read.
 std::string RecordPlace(const InputRecord &record);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/elogdecode/live_options.h"
+#include "tools/elogdecode/record_input.h"
 #include "tools/elogsim/options.h"
 
 namespace elogdecode {
@@ -23,6 +25,12 @@ struct DecoderOptions {
   std::optional<unsigned> channels;
   std::optional<unsigned> dimms;
   std::optional<std::string> file;  // standard input when absent or "-"
+  TextForm textForm = TextForm::Detected;  // which lines hex input holds (--format-in)
+  bool list = false;        // one line per record
+  bool driverOnly = false;  // only the records the driver can have written
+  std::vector<unsigned> shown;  // only these BMC record IDs (--show); every record when empty
+  LiveRequest live;         // a BMC to read instead of FILE
+  bool IsLive() const { return live.host || live.inband; }
 };
 
 struct ParsedDecoderCommandLine {

@@ -3,7 +3,10 @@
 // through the real driver on the simulated platform.
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,9 +14,11 @@
 #include "tools/cli/input_file.h"
 #include "tools/elogdecode/decoded_output.h"
 #include "tools/elogdecode/decoder_options.h"
+#include "tools/elogdecode/live_sel.h"
 #include "tools/elogdecode/record_catalog.h"
 #include "tools/elogdecode/record_explainer.h"
 #include "tools/elogdecode/record_input.h"
+#include "tools/elogdecode/record_listing.h"
 
 namespace {
 
@@ -67,27 +72,68 @@ int main(int argc, char **argv) {
     return out.Close() ? ExitAllRead : WriteError(out);
   }
 
-  const toolcli::InputFile input = toolcli::OpenInput(options.file);
-  if (input.fd < 0) return Fail(input.error);
-  RecordReader reader(input.fd, options.raw, options.smbios);
+  // The records come from a BMC, read live, or from FILE or standard input.
+  LiveSel live;
+  std::optional<toolcli::InputFile> input;
+  std::optional<RecordReader> reader;
+  std::function<RecordReader::Result(InputRecord &)> nextRecord;
+  if (options.IsLive()) {
+    LiveConnection connection = options.live.connection;
+    if (options.live.host) {
+      std::string warning;
+      const std::string error = ReadLivePassword(options.live, connection.password, warning);
+      if (!warning.empty()) std::cerr << "elogdecode: warning: " << warning << "\n";
+      if (!error.empty()) return Fail(error);
+    }
+    const std::string opened = live.Open(connection);
+    if (!opened.empty()) return Fail(opened);
+    nextRecord = [&live](InputRecord &record) { return live.Next(record); };
+  } else {
+    input = toolcli::OpenInput(options.file);
+    if (input->fd < 0) return Fail(input->error);
+    reader.emplace(input->fd, options.raw, options.smbios, options.textForm);
+    nextRecord = [&reader](InputRecord &record) { return reader->Next(record); };
+  }
   const RecordKind kind = options.smbios ? RecordKind::Descriptor : RecordKind::Sel;
+  const bool picked = !options.shown.empty();
+  if (options.list && !json) out.Write(ListingHead());
 
   int status = ExitAllRead;
   InputRecord record;
   RecordReader::Result next;
-  while ((next = reader.Next(record)) == RecordReader::Result::Record) {
+  while ((next = nextRecord(record)) == RecordReader::Result::Record) {
     if (!record.error.empty()) {
       status = ExitBadRecord;
       std::cerr << "elogdecode: " << RecordPlace(record) << ": " << record.error << "\n";
-      out.Write(json ? JsonErrorLine(record) + "\n" : TextErrorBlock(record));
+      out.Write(json ? JsonErrorLine(record) + "\n" : options.list ? ListingErrorLine(record) : TextErrorBlock(record));
     } else {
+      if (picked && std::find(options.shown.begin(), options.shown.end(), SelRecordId(record.bytes)) ==
+                        options.shown.end()) {
+        continue;
+      }
       std::vector<Verdict> verdicts;
       for (const RecordExplainer &explainer : explainers) verdicts.push_back(explainer.Explain(kind, record.bytes));
-      out.Write(json ? JsonRecordLine(record, kind, verdicts) + "\n" : TextRecordBlock(record, kind, verdicts, options.verbose));
+      if (options.driverOnly &&
+          std::none_of(verdicts.begin(), verdicts.end(), [](const Verdict &v) { return !v.answers.empty(); })) {
+        continue;
+      }
+      if (options.list) {
+        const ListingEntry entry = ListingOf(record, verdicts);
+        out.Write(json ? ListingJsonLine(record, entry) + "\n" : ListingTextLine(entry));
+      } else {
+        out.Write(json ? JsonRecordLine(record, kind, verdicts) + "\n"
+                       : TextRecordBlock(record, kind, verdicts, options.verbose));
+      }
     }
     if (out.Failed()) return WriteError(out);
   }
   // The records read before a failed read are decoded all the same.
-  if (next == RecordReader::Result::Error) return Fail(input.ReadFailure(reader.ReadErrno(), reader.Place()));
+  if (next == RecordReader::Result::Error) {
+    if (options.IsLive()) {
+      if (!out.Close()) return WriteError(out);
+      return Fail(live.Failure());
+    }
+    return Fail(input->ReadFailure(reader->ReadErrno(), reader->Place()));
+  }
   return out.Close() ? status : WriteError(out);
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "tools/elogdecode/ipmi_sel_hex_dump.h"
 #include "tools/elogsim/number_text.h"
 
 namespace elogdecode {
@@ -78,7 +79,8 @@ std::string AsText(const uint8_t *bytes, size_t length) {
 
 }  // namespace
 
-RecordReader::RecordReader(int fd, bool raw, bool smbios) : fd_(fd), raw_(raw), smbios_(smbios), lines_(fd) {}
+RecordReader::RecordReader(int fd, bool raw, bool smbios, TextForm form)
+    : fd_(fd), raw_(raw), smbios_(smbios), form_(form), lines_(fd) {}
 
 std::string RecordReader::Place() const {
   if (raw_) return bytesRead_ == 0 ? "" : std::to_string(bytesRead_) + " bytes";
@@ -148,6 +150,16 @@ RecordReader::Result RecordReader::NextHex(InputRecord &record) {
         atEnd_ = true;
         return Result::Record;
       }
+    }
+    if (form_ == TextForm::HexDump || (form_ == TextForm::Detected && IsHexDumpLine(line))) {
+      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+      if (smbios_) {
+        record.error = "an ipmi-sel --hex-dump line holds a SEL record; --smbios reads descriptors";
+      } else {
+        record.error = ParseHexDumpLine(line, record.bytes);
+        if (!record.error.empty()) record.bytes.clear();
+      }
+      return Result::Record;
     }
     const std::string digits = Digits(line, record.error);
     if (record.error.empty() && digits.empty()) continue;

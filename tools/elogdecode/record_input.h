@@ -1,7 +1,7 @@
 // The records to decode: the raw SEL that `ipmitool sel writeraw FILE`
 // saves (16 bytes per record), or hexadecimal text, one record per line
 // (16 SEL bytes, or with --smbios a descriptor of 3 or 4 bytes), spaces
-// optional, # starting a comment. Read one record at a time, so that no
+// optional, # starting a comment, or the lines of `ipmi-sel --hex-dump`. Read one record at a time, so that no
 // more than a record, or a line of at most toolcli::MaxLineBytes, is held.
 #pragma once
 
@@ -24,12 +24,16 @@ struct InputRecord {
 
 inline constexpr size_t SelRecordBytes = 16;
 
+// Which lines text input holds: either form, told apart per line (a
+// hex-dump line starts with "RID:"), or only the one named.
+enum class TextForm { Detected, Hex, HexDump };
+
 class RecordReader {
  public:
   enum class Result { Record, End, Error };
 
   // raw: a raw SEL; else hex text of SEL records, or with smbios of descriptors.
-  RecordReader(int fd, bool raw, bool smbios);
+  RecordReader(int fd, bool raw, bool smbios, TextForm form = TextForm::Detected);
 
   // The next record, a bad one included. Blank and comment-only lines hold
   // no record; they still count as lines. A UTF-8 byte-order mark before
@@ -47,6 +51,7 @@ class RecordReader {
   int fd_;
   bool raw_;
   bool smbios_;
+  TextForm form_;
   toolcli::LineReader lines_;
   size_t records_ = 0;
   size_t lineNumber_ = 0;

@@ -6,72 +6,72 @@ namespace elogdecode {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-void PutIfSet(Json &o, const char *name, uint64_t value) {
-  if (value != 0) o[name] = value;
+void PutIfSet(JsonWriter &w, const char *name, uint64_t value) {
+  if (value != 0) w.Key(name).Unsigned(value);
 }
 
-Json BankJson(const elogsim::McaBank &bank) {
-  Json b = Json::object();
+void WriteBank(JsonWriter &w, const elogsim::McaBank &bank) {
+  w.BeginObject();
   const std::pair<const char *, uint64_t> fields[] = {
       {"number", bank.number}, {"status", bank.status}, {"addr", bank.addr}, {"ipid", bank.ipid}, {"synd", bank.synd}};
   for (const auto &[name, value] : fields) {
-    if (value != 0) b[name] = elogsim::HexText(value);
+    if (value != 0) w.Key(name).String(elogsim::HexText(value));
   }
-  return b;
+  w.EndObject();
 }
 
 }  // namespace
 
-Json ReportJson(const elogsim::Report &report) {
-  Json o;
-  o["kind"] = std::string(elogsim::KindName(report.kind));
+void WriteReportJson(JsonWriter &w, const elogsim::Report &report) {
+  w.BeginObject();
+  w.Key("kind").String(elogsim::KindName(report.kind));
   switch (report.kind) {
     case elogsim::ReportKind::Mca: {
       const elogsim::McaReport &mca = report.mca;
-      PutIfSet(o, "socket", mca.socket);
-      PutIfSet(o, "die", mca.die);
-      Json banks = Json::array();
-      for (const elogsim::McaBank &bank : mca.banks) banks.push_back(BankJson(bank));
-      o["banks"] = banks;
-      if (mca.bankCount) o["bank_count"] = *mca.bankCount;
-      PutIfSet(o, "bank_index", mca.bankIndex);
+      PutIfSet(w, "socket", mca.socket);
+      PutIfSet(w, "die", mca.die);
+      w.Key("banks").BeginArray();
+      for (const elogsim::McaBank &bank : mca.banks) WriteBank(w, bank);
+      w.EndArray();
+      if (mca.bankCount) w.Key("bank_count").Unsigned(*mca.bankCount);
+      PutIfSet(w, "bank_index", mca.bankIndex);
+      w.Key("location");
       if (mca.locationNull) {
-        o["location"] = nullptr;
+        w.Null();
       } else {
-        o["location"] = Json{{"socket", mca.locationSocket}, {"channel", mca.locationChannel}};
+        w.BeginObject().Key("socket").Unsigned(mca.locationSocket).Key("channel").Unsigned(mca.locationChannel).EndObject();
       }
+      w.Key("dimm");
       if (mca.dimmNull) {
-        o["dimm"] = nullptr;
+        w.Null();
       } else {
-        o["dimm"] = mca.dimm;
+        w.Unsigned(mca.dimm);
       }
       break;
     }
     case elogsim::ReportKind::Pcie:
-      o["severity"] = report.pcie.severity;
-      o["bus"] = report.pcie.bus;
-      o["device"] = report.pcie.device;
-      o["function"] = report.pcie.function;
+      w.Key("severity").Unsigned(report.pcie.severity);
+      w.Key("bus").Unsigned(report.pcie.bus);
+      w.Key("device").Unsigned(report.pcie.device);
+      w.Key("function").Unsigned(report.pcie.function);
       break;
     case elogsim::ReportKind::MemTest:
-      o["socket"] = report.memTest.socket;
-      o["channel"] = report.memTest.channel;
-      o["dimm"] = report.memTest.dimm;
+      w.Key("socket").Unsigned(report.memTest.socket);
+      w.Key("channel").Unsigned(report.memTest.channel);
+      w.Key("dimm").Unsigned(report.memTest.dimm);
       break;
     case elogsim::ReportKind::Oem40:
       break;
     case elogsim::ReportKind::Oem50:
-      o["error_word"] = elogsim::HexText(report.oem50.errorWord);
+      w.Key("error_word").String(elogsim::HexText(report.oem50.errorWord));
       break;
     case elogsim::ReportKind::Oem60:
-      o["severity"] = report.oem60.severity;
-      o["flags"] = elogsim::HexText(report.oem60.flags);
-      o["error_id"] = report.oem60.errorId;
+      w.Key("severity").Unsigned(report.oem60.severity);
+      w.Key("flags").String(elogsim::HexText(report.oem60.flags));
+      w.Key("error_id").Unsigned(report.oem60.errorId);
       break;
   }
-  return o;
+  w.EndObject();
 }
 
 }  // namespace elogdecode
