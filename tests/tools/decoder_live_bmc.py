@@ -37,9 +37,8 @@ import termios
 import time
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "firmware"))
 
-from pass_fail import Checks  # noqa: E402
+from helpers.pass_fail import Checks  # noqa: E402
 
 check = Checks("live/")
 USER, PASSWORD = "ipmiusr", "test"
