@@ -1,7 +1,7 @@
 // The footprint and cost benchmark of the driver: prints one line per budget
 // figure and variant, "FIGURE: MEASURED (budget BUDGET) ok" or "... over",
 // and exits non-zero when any figure is over its budget or could not be
-// measured. See README.md, "Benchmarks", and scripts/bench.
+// measured. See bench/README.md and scripts/bench.
 //
 //   errorlog_bench [--image ErrorLogDxe.efi] [--stack-usage DIR]... [--calls N] [--keep-dumps DIR] [--verbose]
 #include <unistd.h>
@@ -32,8 +32,8 @@ constexpr unsigned long long McaBudgetF17M3 = 1000;
 constexpr unsigned long long McaBudgetDefault = 2500;
 constexpr long long ImageBudget = 12 * 1024;
 // What size optimisation, a 32-byte file alignment, read-only data merged
-// into the code section and dropping unreferenced code reach (README.md,
-// "Benchmarks"), with the bounded walk of a joined heap-buffer registry:
+// into the code section and dropping unreferenced code reach (bench/README.md,
+// "Why these budgets"), with the bounded walk of a joined heap-buffer registry:
 // about 6.3 KiB; 6 KiB is out of reach without taking code out.
 constexpr long long CompressedImageBudget = 6464;
 constexpr unsigned PageSize = 4096;
