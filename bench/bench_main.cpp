@@ -1,7 +1,7 @@
 // The footprint and cost benchmark of the driver: prints one line per budget
 // figure and variant, "FIGURE: MEASURED (budget BUDGET) ok" or "... over",
 // and exits non-zero when any figure is over its budget or could not be
-// measured. See README.md, "Benchmarks", and scripts/bench.
+// measured. See bench/README.md and scripts/bench.
 //
 //   errorlog_bench [--image ErrorLogDxe.efi] [--edk2-image ErrorLogDxe.efi] [--stack-usage DIR]... [--calls N]
 //                  [--keep-dumps DIR] [--verbose]
@@ -33,7 +33,7 @@ constexpr unsigned long long McaBudgetF17M3 = 1000;
 constexpr unsigned long long McaBudgetDefault = 2500;
 // What size optimisation across the driver's files (-Oz -flto), a 32-byte
 // file alignment, read-only data merged into the code section and dropping
-// unreferenced code reach (README.md, "Benchmarks"), with the debug
+// unreferenced code reach (bench/README.md, "Why these budgets"), with the debug
 // directory naming the PDB: 9,408 bytes, 5,277 compressed, each rounded up
 // as before (to the KiB, to 64 bytes).
 constexpr long long ImageBudget = 10 * 1024;
