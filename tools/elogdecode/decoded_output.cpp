@@ -6,7 +6,7 @@
 #include "tools/elogdecode/ipmitool_reading.h"
 #include "tools/elogdecode/json_writer.h"
 #include "tools/elogdecode/reader_terms.h"
-#include "tools/elogdecode/record_forms.h"
+#include "tools/elogdecode/driver_forms.h"
 #include "tools/elogdecode/report_json.h"
 #include "tools/elogdecode/text_words.h"
 #include "tools/elogsim/record_decoder.h"

@@ -221,8 +221,8 @@ Options:
                            each answer: "form", "entry", "report", "title",
                            "fields", "packed", "open", "notes", "ipmitool_notes"
                            and "example" (an elogsim input line that gives
-                           exactly the record); docs/elogdecode-json.md and
-                           docs/elogdecode.schema.json say each field
+                           exactly the record); docs/elogdecode.schema.json
+                           says each field
   --list                   one line per SEL record: the BMC's record ID, its
                            timestamp (as a UTC date, or "pre-init" below
                            0x20000000 as ipmitool says), and for the driver's

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/elogdecode/record_explainer.h"
-#include "tools/elogdecode/record_forms.h"
+#include "tools/elogdecode/driver_forms.h"
 #include "tools/elogdecode/text_words.h"
 
 namespace elogdecode {
