@@ -242,6 +242,10 @@ def elogsim_step(step, variant):
 
 
 def elogdecode_step(step, reports):
+    try:
+        decoder_answers.load_fields(ELOGDECODE)
+    except (RuntimeError, subprocess.TimeoutExpired) as e:
+        raise JobFailed(str(e))
     examples = os.path.join(ROOT, "examples", "f17m3.jsonl")
     with open(examples) as f:
         source = f.read().splitlines()
