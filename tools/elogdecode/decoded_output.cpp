@@ -91,6 +91,8 @@ void WritePlatform(JsonWriter &w, const Topology &t) {
   w.Key("channels").Unsigned(t.channels).Key("dimms").Unsigned(t.dimms).EndObject();
 }
 
+}  // namespace
+
 void WritePlace(JsonWriter &w, const InputRecord &record) {
   w.Key("record").Unsigned(record.number);
   if (record.line != 0) {
@@ -99,6 +101,8 @@ void WritePlace(JsonWriter &w, const InputRecord &record) {
     w.Key("offset").Unsigned(record.offset);
   }
 }
+
+namespace {
 
 // The fields of a record that the BMC sets.
 std::vector<RecordPart> BmcParts(RecordKind kind) {
@@ -167,8 +171,7 @@ std::string PackedReadingText(const PackedAnswer &p, const Topology &platform) {
     byLow.resize(ReadingsShown);
     byLow.push_back("... (" + std::to_string(more) + " more)");
   }
-  std::string text;
-  for (size_t i = 0; i < byLow.size(); ++i) text += (i == 0 ? "" : "; or ") + byLow[i];
+  std::string text = Joined(byLow, "; or ");
   std::vector<std::string> lost;
   if (highBits != 0) lost.push_back("the " + highLabel + "'s " + BitsText(highBits));
   if (lowBits != 0) lost.push_back("the " + lowLabel + "'s " + BitsText(lowBits));
@@ -194,12 +197,6 @@ std::string FieldText(ReportKind kind, const FieldAnswer &f) {
     text += " (bits under " + HexText(f.constraint.mask) + ")";
   }
   return text;
-}
-
-std::string JoinAll(const std::vector<std::string> &parts, const char *separator) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) out += (i == 0 ? "" : separator) + parts[i];
-  return out;
 }
 
 bool HasSeverity(ReportKind kind, Variant variant) {
@@ -276,10 +273,10 @@ AnswerTerms ReaderTermsOf(const Answer &a, const Topology &platform) {
     if (words.role == ReaderRole::Where && (!words.memoryPlace || a.form->memory)) open.emplace_back(words.term);
   }
   AnswerTerms terms;
-  terms.where = JoinAll(where, ", ");
-  if (HasSeverity(entry, a.form->variant)) terms.severity = JoinAll(severity, "; ");
-  terms.details = JoinAll(details, "; ");
-  terms.open = JoinAll(open, ", ");
+  terms.where = Joined(where, ", ");
+  if (HasSeverity(entry, a.form->variant)) terms.severity = Joined(severity, "; ");
+  terms.details = Joined(details, "; ");
+  terms.open = Joined(open, ", ");
   return terms;
 }
 
