@@ -34,7 +34,7 @@ void WriteField(JsonWriter &w, ReportKind kind, const FieldAnswer &f) {
     }
     w.EndArray();
     // A severity has names in every kind: what its offset says.
-    if (f.field->name == "severity") {
+    if (words.role == ReaderRole::Severity) {
       std::vector<std::string> names;
       for (const auto &[low, high] : c.ranges) {
         for (uint64_t raw : {low, high}) {
