@@ -1,5 +1,6 @@
 #include "tools/elogdecode/report_field_list.h"
 
+#include <iterator>
 #include <string_view>
 
 #include "tools/elogdecode/json_writer.h"
@@ -9,39 +10,11 @@ namespace elogdecode {
 
 namespace {
 
-std::string_view RoleName(ReaderRole role) {
-  switch (role) {
-    case ReaderRole::Unit:
-      return "unit";
-    case ReaderRole::Where:
-      return "where";
-    case ReaderRole::Severity:
-      return "severity";
-    case ReaderRole::Detail:
-      return "detail";
-  }
-  return {};
-}
-
-std::string_view BoundName(Bound bound) {
-  switch (bound) {
-    case Bound::None:
-      return {};
-    case Bound::Sockets:
-      return "sockets";
-    case Bound::Dies:
-      return "dies";
-    case Bound::Channels:
-      return "channels";
-    case Bound::Dimms:
-      return "dimms";
-    case Bound::PciDevices:
-      return "pci_devices";
-    case Bound::PciFunctions:
-      return "pci_functions";
-  }
-  return {};
-}
+// The names of ReaderRole's and Bound's values, in their order.
+constexpr std::string_view RoleNames[] = {"unit", "where", "severity", "detail"};
+constexpr std::string_view BoundNames[] = {"", "sockets", "dies", "channels", "dimms", "pci_devices", "pci_functions"};
+static_assert(std::size(RoleNames) == static_cast<size_t>(ReaderRole::Detail) + 1);
+static_assert(std::size(BoundNames) == static_cast<size_t>(Bound::PciFunctions) + 1);
 
 // A text, or null where the row has none.
 void TextOrNull(JsonWriter &w, std::string_view text) {
@@ -60,14 +33,14 @@ std::string ReportFieldList() {
     const ReportField &f = *kf.field;
     JsonWriter w;
     w.BeginObject().Key("kind").String(elogsim::KindName(kf.kind)).Key("name").String(f.name);
-    w.Key("label").String(f.label).Key("term").String(f.words.term).Key("role").String(RoleName(f.words.role));
+    w.Key("label").String(f.label).Key("term").String(f.words.term).Key("role").String(RoleNames[static_cast<size_t>(f.words.role)]);
     w.Key("variants").BeginArray();
     for (Variant v : {Variant::Default, Variant::F17M3}) {
       if (!f.words.onlyIn || *f.words.onlyIn == v) w.String(elogsim::VariantName(v));
     }
     w.EndArray();
     w.Key("bound");
-    TextOrNull(w, BoundName(f.words.bound));
+    TextOrNull(w, BoundNames[static_cast<size_t>(f.words.bound)]);
     w.Key("derived");
     TextOrNull(w, f.words.derived);
     w.Key("schema");
