@@ -1,7 +1,8 @@
 // The footprint and cost benchmark of the driver: prints one line per budget
 // figure and variant, "FIGURE: MEASURED (budget BUDGET) ok" or "... over",
 // and exits non-zero when any figure is over its budget or could not be
-// measured. See README.md, "Benchmarks", and scripts/bench.
+// measured (the EDK2-built image's row, a reference, aside). See
+// bench/README.md and scripts/bench.
 //
 //   errorlog_bench [--image ErrorLogDxe.efi] [--edk2-image ErrorLogDxe.efi] [--stack-usage DIR]... [--calls N]
 //                  [--keep-dumps DIR] [--verbose]
@@ -33,11 +34,11 @@ constexpr unsigned long long McaBudgetF17M3 = 1000;
 constexpr unsigned long long McaBudgetDefault = 2500;
 // What size optimisation across the driver's files (-Oz -flto), a 32-byte
 // file alignment, read-only data merged into the code section and dropping
-// unreferenced code reach (README.md, "Benchmarks"), with the debug
-// directory naming the PDB: 9,408 bytes, 5,277 compressed, each rounded up
+// unreferenced code reach (bench/README.md, "Why these budgets"), with the debug
+// directory naming the PDB: 9,376 bytes, 5,224 compressed, each rounded up
 // as before (to the KiB, to 64 bytes).
 constexpr long long ImageBudget = 10 * 1024;
-constexpr long long CompressedImageBudget = 5312;
+constexpr long long CompressedImageBudget = 5248;
 constexpr unsigned PageSize = 4096;
 constexpr unsigned long long StackFrameBudget = 256;
 constexpr unsigned PoolRepeats = 3;
@@ -212,9 +213,11 @@ void Edk2ImageRow(const Options &options) {
   const long long size = options.edk2Image.empty() ? -1 : FileSize(options.edk2Image);
   const long long packed = size < 0 ? -1 : LzmaCompressedSize(options.edk2Image, &problem);
   if (packed < 0) {
-    Problem("no EDK2-built image to measure (--edk2-image " + options.edk2Image + ")" +
-            (problem.empty() ? "" : ": " + problem));
-    Row(figure, "not measured", budget, false);
+    // A reference without a budget: its absence is said, not counted as a
+    // failure (scripts/bench names the stage that builds it).
+    Row(figure, "not measured, no EDK2-built image at '" + options.edk2Image + "'" +
+                    (problem.empty() ? "" : ": " + problem),
+        budget, true);
     return;
   }
   Row(figure, std::to_string(size) + " bytes, " + std::to_string(packed) + " LZMA bytes", budget, true);

@@ -27,8 +27,8 @@ struct StartupCase {
   StartupKind kind;
   UINT8 variant;
   unsigned loggers;  // Discovery: installed event loggers
-  // About 1.5 times what the driver measured when it was set (README.md,
-  // "Benchmarks", says why).
+  // About 1.5 times what the driver measured when it was set (bench/README.md,
+  // "Why these budgets", says why).
   StartupCosts budget;
 };
 

@@ -128,6 +128,7 @@ def main(argv):
         parser.add_argument(name, required=True)
     parser.add_argument("--summary")
     args = parser.parse_args(argv)
+    decoder_answers.load_fields(args.decoder)
 
     sent = sent_records(args.debugcon)
     listed = list_v_records(args.list_v)

@@ -54,11 +54,14 @@ free_port() {
   return 1
 }
 
-# The SDR repository holds one record, the BMC's own management controller
-# device locator (type 0x12, slave address 0x20, device ID string
-# "simbmc"): ipmitool's sel elist reads the repository to name sensors and,
-# finding it empty, prints error lines; FreeIPMI refuses to cache it.
-sdr="0x01 0x00 0x51 0x12 0x11 0x20 0x00 0x00 0x9f 0x00 0x00 0x00 0x07 0x01 0x00 0xc6 0x73 0x69 0x6d 0x62 0x6d 0x63"
+# Its configuration is firmware/bmc_sim/: lan.conf (the LAN channel on
+# @LAN_PORT@, user "ipmiusr" with password "test") and sim.emu, whose SDR
+# repository holds one record, the BMC's own management controller device
+# locator (type 0x12, slave address 0x20, device ID string "simbmc"):
+# ipmitool's sel elist reads the repository to name sensors and, finding it
+# empty, prints error lines; FreeIPMI refuses to cache it. The VM channel
+# QEMU talks to is added here.
+bmc_sim_config=$(cd "$(dirname "${BASH_SOURCE[0]}")/bmc_sim" && pwd)
 
 # bmc_sim_start DIR: starts ipmi_sim with its configuration, log and a fresh
 # state directory under DIR, on free loopback ports; retried with other ports
@@ -72,28 +75,9 @@ bmc_sim_start() {
     vm_port=$(free_port "$lan_port") || die "no free loopback port for the BMC's VM channel"
     rm -rf "$dir/state"
     mkdir -p "$dir/state"
-    cat >"$dir/lan.conf" <<EOF
-name "simbmc"
-set_working_mc 0x20
-  startlan 1
-    addr 127.0.0.1 $lan_port
-    priv_limit admin
-    allowed_auths_callback none md2 md5 straight
-    allowed_auths_user none md2 md5 straight
-    allowed_auths_operator none md2 md5 straight
-    allowed_auths_admin none md2 md5 straight
-    guid a123456789abcdefa123456789abcdef
-  endlan
-  user 2 true "ipmiusr" "test" admin 10 none md2 md5 straight
-serial 15 127.0.0.1 $vm_port codec VM
-EOF
-    cat >"$dir/sim.emu" <<EOF
-mc_setbmc 0x20
-mc_add 0x20 0 no-device-sdrs 0x23 9 8 0x9f 0x1291 0xf02 persist_sdr
-main_sdr_add 0x20 $sdr
-sel_enable 0x20 1000 0x0a
-mc_enable 0x20
-EOF
+    sed "s/@LAN_PORT@/$lan_port/" "$bmc_sim_config/lan.conf" >"$dir/lan.conf"
+    echo "serial 15 127.0.0.1 $vm_port codec VM" >>"$dir/lan.conf"
+    cp "$bmc_sim_config/sim.emu" "$dir/sim.emu"
     ipmi_sim -c "$dir/lan.conf" -f "$dir/sim.emu" -s "$dir/state" -n </dev/null >"$dir/ipmi_sim.log" 2>&1 &
     sim_pid=$!
     process_track "$sim_pid"

@@ -7,6 +7,7 @@
   model.py                    the independent model of what elogsim's loggers receive
   generate.py                 seeded elogsim input, and the settings the runs use
   decoder_answers.py          what elogdecode's answers must say of a report
+  decoder_schema.py           the schema document's field list, generated from elogdecode --fields
 
 Python programs import them as helpers.NAME with the project's folder on
 PYTHONPATH: ctest's Python tests get it from CMakeLists.txt

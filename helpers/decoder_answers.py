@@ -6,39 +6,48 @@ of the independent model (helpers/model.py), never from the
 decoder: an answer covers a report when the report's value of every field
 the answer pins lies in what the answer allows, and every packed byte is the
 report's.  Every field of the kind must be pinned, packed or open, once.
-The round trip, the JSON schema test, the BMC boot's SEL check and the main
-job use it.
+Which fields each kind has, and the platform count each lies below, are the
+decoder's own words (elogdecode --fields, read once by load_fields); what
+each field holds of a report is computed here alone.  The round trip, the
+BMC boot's SEL check and the main job use it.
 """
 
 import json
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True
 
 from helpers import model  # noqa: E402
 
-# The fields each kind of report has, in the decoder's words.
-VOCABULARY = {
-    ("mca", "f17m3"): ["hardware_id", "mca_type", "instance", "val", "ext", "syndv", "severity",
-                       "syndrome_type", "ecc_class", "info_bits_1_0", "info_bits_4_2",
-                       "addr_lowest_bit", "socket", "die", "bank_index", "location",
-                       "location_socket", "location_channel", "dimm"],
-    ("mca", "default"): ["bank_number", "val", "ext", "syndv", "severity", "syndrome_type",
-                         "ecc_class", "info_bits_1_0", "info_bits_4_2", "socket", "die", "entry",
-                         "location", "location_socket", "location_channel", "dimm"],
-    ("pcie", None): ["severity", "bus", "device", "function"],
-    ("memtest", None): ["socket", "channel", "dimm"],
-    ("oem40", None): [],
-    ("oem50", None): ["error_word"],
-    ("oem60", None): ["severity", "flags", "error_id"],
-}
+# elogdecode --fields: one object per field of each kind, in order.
+FIELDS = []
+
+# Devices and functions by the PCI numbering, on every platform.
+PCI_LIMITS = {"pci_devices": 32, "pci_functions": 8}
+
+
+def load_fields(elogdecode):
+    """Reads the decoder's fields; every check below needs them."""
+    out = subprocess.run([elogdecode, "--fields"], capture_output=True, text=True, timeout=60)
+    if out.returncode != 0 or not out.stdout.strip():
+        raise RuntimeError("elogdecode --fields: status %d: %s" % (out.returncode, out.stderr.strip()))
+    FIELDS[:] = [json.loads(line) for line in out.stdout.splitlines()]
+
+
+def _fields():
+    if not FIELDS:
+        raise RuntimeError("decoder_answers.load_fields(elogdecode) was not called")
+    return FIELDS
+
 
 ECC_NAMES = {0: "none", 1: "single-bit", 2: "multi-bit"}
 ZERO_BANK = dict.fromkeys(model.BANK_FIELDS, 0)
 
 
 def vocabulary(kind, variant):
-    return VOCABULARY.get((kind, variant)) or VOCABULARY[(kind, None)]
+    """The names of the kind's fields in the variant, in order."""
+    return [f["name"] for f in _fields() if f["kind"] == kind and variant in f["variants"]]
 
 
 def default_entry(rep):
@@ -119,27 +128,17 @@ def allows(constraint, value):
     return any(r is not None and r[0] <= bits <= r[1] for r in ranges)
 
 
-# The counts of the platform each field must lie below; PCI devices and
-# functions by the PCI numbering, on every platform.
-BOUNDS = {("mca", "socket"): "sockets", ("mca", "die"): "dies", ("mca", "location_socket"): "sockets",
-          ("mca", "location_channel"): "channels", ("memtest", "socket"): "sockets",
-          ("memtest", "channel"): "channels", ("memtest", "dimm"): "dimms"}
-PCI = {("pcie", "device"): 32, ("pcie", "function"): 8}
-
-
 def outside(kind, rep, variant, platform):
     """Whether the report names a place the platform (a dict of counts, or
     None for one without bounds) does not have."""
     t = truth(kind, rep, variant, None)
     if t is None:
         return False
-    for (k, name), limit in PCI.items():
-        if k == kind and t[name] >= limit:
-            return True
-    if platform is None:
-        return False
-    for (k, name), count in BOUNDS.items():
-        if k == kind and isinstance(t.get(name), int) and t[name] >= platform[count]:
+    for f in _fields():
+        if f["kind"] != kind or f["bound"] is None or not isinstance(t.get(f["name"]), int):
+            continue
+        limit = PCI_LIMITS.get(f["bound"]) or (platform or {}).get(f["bound"])
+        if limit is not None and t[f["name"]] >= limit:
             return True
     return False
 

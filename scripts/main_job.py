@@ -242,6 +242,10 @@ def elogsim_step(step, variant):
 
 
 def elogdecode_step(step, reports):
+    try:
+        decoder_answers.load_fields(ELOGDECODE)
+    except (RuntimeError, subprocess.TimeoutExpired) as e:
+        raise JobFailed(str(e))
     examples = os.path.join(ROOT, "examples", "f17m3.jsonl")
     with open(examples) as f:
         source = f.read().splitlines()
@@ -578,7 +582,8 @@ def linux_boot_step(step):
     status = run(step, ["python3", "edk2/linux/check-boot", "--serial", serial,
                         "--lan-raw", os.path.join(boot_dir, "lan-sel.raw"),
                         "--lan-elist", os.path.join(boot_dir, "lan-elist.txt"),
-                        "--reports", os.path.join(images, "reports.jsonl"), "--elogsim", ELOGSIM, "--label", "main"],
+                        "--reports", os.path.join(images, "reports.jsonl"), "--elogsim", ELOGSIM,
+                        "--elogdecode", ELOGDECODE, "--label", "main"],
                  log)
     passed, failed = check_counts(step, log, " (in-band against elogsim, LAN and the decoder)")
     if status != 0 or failed or not passed or not elist:

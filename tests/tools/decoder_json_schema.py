@@ -2,7 +2,8 @@
 """elogdecode's JSON output against docs/elogdecode.schema.json.
 
 The schema documents every field (each property has a description, no
-object admits fields it does not name); real output of elogdecode (every
+object admits fields it does not name); its list of report fields is the one
+helpers/decoder_schema.py generates from elogdecode --fields; real output of elogdecode (every
 record elogsim writes for the example reports, records the driver cannot
 have written, bad records, raw input, on the default, a small and a wide
 platform) must validate against it; and the output keeps the shapes the
@@ -24,6 +25,7 @@ import jsonschema
 
 sys.dont_write_bytecode = True
 
+from helpers import decoder_schema
 from helpers.pass_fail import Checks
 
 VARIANTS = ("default", "f17m3")
@@ -99,7 +101,10 @@ def walk_answers(objects):
 def main(argv):
     elogsim, elogdecode, examples, schema_path = argv
     with open(schema_path) as f:
-        schema = json.load(f)
+        text = f.read()
+    schema = json.loads(text)
+    check("schema-field-list-generated", decoder_schema.generated(text, decoder_schema.fields_of(elogdecode)) == text,
+          "regenerate it: PYTHONPATH=$PWD python3 -m helpers.decoder_schema build/host/tools/elogdecode " + schema_path)
     try:
         jsonschema.Draft202012Validator.check_schema(schema)
         check("schema-is-a-schema", True)

@@ -28,6 +28,7 @@ import fcntl
 import json
 import os
 import random
+import shutil
 import signal
 import socket
 import subprocess
@@ -48,9 +49,9 @@ LANPLUS = ["--workaround-flags", "opensesspriv"]
 # A foreign record (a sensor type the driver never writes) and an OEM record
 # without timestamp: listed, not the driver's.
 FOREIGN = ["0000020000000021000407006fa21282", "0000e00102030405060708090a0b0c0d"]
-# The BMC boot test's SDR repository: the BMC's own management controller locator.
-SDR = ("0x01 0x00 0x51 0x12 0x11 0x20 0x00 0x00 0x9f 0x00 0x00 0x00 0x07 0x01 0x00 0xc6 "
-       "0x73 0x69 0x6d 0x62 0x6d 0x63")
+# The BMC simulator's configuration, the boot tests' own (firmware/bmc_sim/),
+# whose user and password USER and PASSWORD are.
+BMC_SIM_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "firmware", "bmc_sim")
 
 
 def run(cmd, stdin=None, env=None, timeout=60):
@@ -82,27 +83,11 @@ class Simulator:
         self.proc = None
         for _ in range(3):
             self.port = free_udp_port()
-            with open(os.path.join(self.dir, "lan.conf"), "w") as f:
-                f.write(f"""name "simbmc"
-set_working_mc 0x20
-  startlan 1
-    addr 127.0.0.1 {self.port}
-    priv_limit admin
-    allowed_auths_callback none md2 md5 straight
-    allowed_auths_user none md2 md5 straight
-    allowed_auths_operator none md2 md5 straight
-    allowed_auths_admin none md2 md5 straight
-    guid a123456789abcdefa123456789abcdef
-  endlan
-  user 2 true "{USER}" "{PASSWORD}" admin 10 none md2 md5 straight
-""")
-            with open(os.path.join(self.dir, "sim.emu"), "w") as f:
-                f.write(f"""mc_setbmc 0x20
-mc_add 0x20 0 no-device-sdrs 0x23 9 8 0x9f 0x1291 0xf02 persist_sdr
-main_sdr_add 0x20 {SDR}
-sel_enable 0x20 1000 0x0a
-mc_enable 0x20
-""")
+            with open(os.path.join(BMC_SIM_CONFIG, "lan.conf"), encoding="utf-8") as f:
+                lan_conf = f.read().replace("@LAN_PORT@", str(self.port))
+            with open(os.path.join(self.dir, "lan.conf"), "w", encoding="utf-8") as f:
+                f.write(lan_conf)
+            shutil.copy(os.path.join(BMC_SIM_CONFIG, "sim.emu"), os.path.join(self.dir, "sim.emu"))
             self.log = open(os.path.join(self.dir, "ipmi_sim.log"), "w")
             self.proc = subprocess.Popen(
                 ["ipmi_sim", "-c", os.path.join(self.dir, "lan.conf"), "-f", os.path.join(self.dir, "sim.emu"),

@@ -227,6 +227,7 @@ def main(argv):
     a = p.parse_args(argv)
     global platform
     platform = PLATFORMS[a.platform]
+    decoder_answers.load_fields(a.elogdecode)
 
     check = Checks("roundtrip/")
     failures = Failures(a.show)

@@ -34,7 +34,9 @@ def spoil_answers(fn):
                     done[0] = True
         out[i] = json.dumps(o)
 
-if "--catalog" in sys.argv:
+if "--fields" in sys.argv:
+    pass  # the decoder's field list, which the answers are checked against, left as it is
+elif "--catalog" in sys.argv:
     if mode == "extra-form":
         out.append(json.dumps({"form": "default sel a-form-no-report-reaches"}))
 elif mode == "narrow":

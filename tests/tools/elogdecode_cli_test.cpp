@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -78,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCommandLine{"ChannelsNotANumber", {"--channels", "eight"}},
                       BadCommandLine{"DimmsWithoutValue", {"--dimms"}},
                       BadCommandLine{"CatalogOfAPlatform", {"--catalog", "--sockets", "4"},
-                                     "--catalog prints every form: it takes no --verbose and no platform"}));
+                                     "--catalog prints every form: it takes no --verbose and no platform"},
+                      BadCommandLine{"FieldsWithCatalog", {"--fields", "--catalog"},
+                                     "--fields prints the report fields: it takes no other option"},
+                      BadCommandLine{"FieldsWithInput", {"--fields", "a.hex"},
+                                     "--fields prints the report fields: it takes no other option"}));
 
 TEST(DecoderHelpTest, NamesTheInputsTheFormatsAndTheExitStatuses) {
   const auto result = Decode({"--help"});
@@ -90,6 +96,26 @@ TEST(DecoderHelpTest, NamesTheInputsTheFormatsAndTheExitStatuses) {
                            "standard input", "Exit status"}) {
     EXPECT_NE(result.out.find(part), std::string::npos) << part;
   }
+}
+
+// A document the help points the reader to is one the project has.
+TEST(DecoderHelpTest, NamesOnlyDocumentsThatExist) {
+  const auto result = Decode({"--help"});
+  const std::string catalog = ELOGDECODE_CATALOG;
+  const std::string docs = catalog.substr(0, catalog.rfind('/') + 1);
+  size_t named = 0;
+  for (size_t at = result.out.find("docs/"); at != std::string::npos; at = result.out.find("docs/", at + 1)) {
+    size_t end = at + 5;
+    while (end < result.out.size() && (std::isalnum(static_cast<unsigned char>(result.out[end])) ||
+                                       result.out[end] == '.' || result.out[end] == '-' || result.out[end] == '_')) {
+      ++end;
+    }
+    while (result.out[end - 1] == '.') --end;  // a sentence's full stop
+    const std::string name = result.out.substr(at + 5, end - at - 5);
+    EXPECT_TRUE(std::filesystem::is_regular_file(docs + name)) << "docs/" << name;
+    ++named;
+  }
+  EXPECT_GE(named, 2u) << result.out;  // the schema and the catalogue
 }
 
 // Two whole records and seven bytes: the two are decoded, the rest is a bad

@@ -12,7 +12,7 @@
 
 #include "expected_lines.h"
 #include "tools/elogdecode/record_explainer.h"
-#include "tools/elogdecode/reencoder.h"
+#include "tools/elogdecode/form_lookup.h"
 
 namespace {
 

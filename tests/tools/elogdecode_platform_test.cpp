@@ -146,7 +146,7 @@ TEST_P(PackedReadingTest, NamesEveryPairThePlatformAllows) {
   ASSERT_EQ(verdict.answers.front().packed.size(), 1u);
   const auto &packed = verdict.answers.front().packed.front();
   std::vector<std::pair<uint64_t, uint64_t>> got;
-  for (const auto &r : elogdecode::PackedReadings(packed, verdict.answers.front().form->entry, c.platform)) {
+  for (const auto &r : elogdecode::PackedReadings(packed, c.platform)) {
     got.push_back({r.high, r.low});
   }
   EXPECT_EQ(got, c.readings);

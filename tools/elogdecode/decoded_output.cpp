@@ -5,8 +5,7 @@
 
 #include "tools/elogdecode/ipmitool_reading.h"
 #include "tools/elogdecode/json_writer.h"
-#include "tools/elogdecode/reader_terms.h"
-#include "tools/elogdecode/record_forms.h"
+#include "tools/elogdecode/driver_forms.h"
 #include "tools/elogdecode/report_json.h"
 #include "tools/elogdecode/text_words.h"
 #include "tools/elogsim/record_decoder.h"
@@ -15,35 +14,9 @@ namespace elogdecode {
 
 namespace {
 
-// The fields whose values the decoder derives from the report rather than
-// reads from one of its fields, and how; the value that stands for "none"
-// or a NULL pointer, shown as JSON null.
-struct DerivedField {
-  ReportKind kind;
-  std::string_view field;
-  std::string_view how;
-  uint64_t none;  // ~0: no such value
-};
-
-constexpr DerivedField DerivedFields[] = {
-    {ReportKind::Mca, "instance", "the index of MCA_IPID's InstanceId in the driver's instance table", 0xFF},
-    {ReportKind::Mca, "addr_lowest_bit", "the lowest set bit of ErrorAddr bits 35:32, counted from bit 32", 0xFF},
-    {ReportKind::Mca, "severity", "from MCA_STATUS UC and Deferred", ~uint64_t{0}},
-    {ReportKind::Mca, "ecc_class", "the driver's classification of MCA_SYND", ~uint64_t{0}},
-    {ReportKind::Mca, "location", "whether the McaLocation pointer is NULL", ~uint64_t{0}},
-    {ReportKind::Mca, "dimm", "the byte DimmSelector points to", DimmNull},
-};
-
-const DerivedField *DerivedOf(ReportKind kind, const ReportField &field) {
-  for (const DerivedField &d : DerivedFields) {
-    if (d.kind == kind && d.field == field.name) return &d;
-  }
-  return nullptr;
-}
-
 void WriteField(JsonWriter &w, ReportKind kind, const FieldAnswer &f) {
   const Constraint &c = f.constraint;
-  const DerivedField *derived = DerivedOf(kind, *f.field);
+  const FieldWords &words = f.field->words;
   w.BeginObject();
   if (c.IsNamed()) {
     w.Key("names").Strings(c.names);
@@ -51,17 +24,17 @@ void WriteField(JsonWriter &w, ReportKind kind, const FieldAnswer &f) {
     if (c.mask != ~uint64_t{0}) w.Key("mask").Unsigned(c.mask);
     w.Key("ranges").BeginArray();
     for (const auto &[low, high] : c.ranges) {
-      if (derived != nullptr && derived->none >= low && derived->none <= high) {
-        if (low < derived->none) w.BeginArray().Unsigned(low).Unsigned(derived->none - 1).EndArray();
+      if (!words.derived.empty() && words.none >= low && words.none <= high) {
+        if (low < words.none) w.BeginArray().Unsigned(low).Unsigned(words.none - 1).EndArray();
         w.Null();
-        if (high > derived->none) w.BeginArray().Unsigned(derived->none + 1).Unsigned(high).EndArray();
+        if (high > words.none) w.BeginArray().Unsigned(words.none + 1).Unsigned(high).EndArray();
       } else {
         w.BeginArray().Unsigned(low).Unsigned(high).EndArray();
       }
     }
     w.EndArray();
     // A severity has names in every kind: what its offset says.
-    if (f.field->name == "severity") {
+    if (words.role == ReaderRole::Severity) {
       std::vector<std::string> names;
       for (const auto &[low, high] : c.ranges) {
         for (uint64_t raw : {low, high}) {
@@ -72,17 +45,17 @@ void WriteField(JsonWriter &w, ReportKind kind, const FieldAnswer &f) {
       w.Key("names").Strings(names);
     }
   }
-  if (derived != nullptr) w.Key("derived").String(derived->how);
+  if (!words.derived.empty()) w.Key("derived").String(words.derived);
   w.EndObject();
 }
 
-void WritePacked(JsonWriter &w, const PackedAnswer &p, ReportKind kind, const Topology &platform) {
+void WritePacked(JsonWriter &w, const PackedAnswer &p, const Topology &platform) {
   w.BeginObject();
   w.Key("fields").BeginArray().String(p.high->name).String(p.low->name).EndArray();
   w.Key("shift").Unsigned(p.shift);
   w.Key("value").Unsigned(p.value);
   w.Key("readings").BeginArray();
-  for (const PackedReading &r : PackedReadings(p, kind, platform)) {
+  for (const PackedReading &r : PackedReadings(p, platform)) {
     w.BeginObject().Key(p.high->name).Unsigned(r.high).Key(p.low->name).Unsigned(r.low).EndObject();
   }
   w.EndArray();
@@ -101,7 +74,7 @@ void WriteAnswer(JsonWriter &w, const Answer &a, const Topology &platform, const
   for (const FieldAnswer &f : a.fields) WriteField(w.Key(f.field->name), entry, f);
   w.EndObject();
   w.Key("packed").BeginArray();
-  for (const PackedAnswer &p : a.packed) WritePacked(w, p, entry, platform);
+  for (const PackedAnswer &p : a.packed) WritePacked(w, p, platform);
   w.EndArray();
   w.Key("open").BeginArray();
   for (const ReportField *f : a.open) w.String(f->name);
@@ -118,6 +91,8 @@ void WritePlatform(JsonWriter &w, const Topology &t) {
   w.Key("channels").Unsigned(t.channels).Key("dimms").Unsigned(t.dimms).EndObject();
 }
 
+}  // namespace
+
 void WritePlace(JsonWriter &w, const InputRecord &record) {
   w.Key("record").Unsigned(record.number);
   if (record.line != 0) {
@@ -126,6 +101,8 @@ void WritePlace(JsonWriter &w, const InputRecord &record) {
     w.Key("offset").Unsigned(record.offset);
   }
 }
+
+namespace {
 
 // The fields of a record that the BMC sets.
 std::vector<RecordPart> BmcParts(RecordKind kind) {
@@ -172,10 +149,10 @@ constexpr size_t ReadingsShown = 8;
 
 // Every reading of a packed byte on the platform: "socket 2 or 18, die 4
 // (the socket's bit 4 is not recorded)".
-std::string PackedReadingText(const PackedAnswer &p, ReportKind kind, const Topology &platform) {
-  const std::vector<PackedReading> readings = PackedReadings(p, kind, platform);
-  const std::string highLabel(ReaderTermOf(kind, *p.high).label);
-  const std::string lowLabel(ReaderTermOf(kind, *p.low).label);
+std::string PackedReadingText(const PackedAnswer &p, const Topology &platform) {
+  const std::vector<PackedReading> readings = PackedReadings(p, platform);
+  const std::string highLabel(p.high->words.term);
+  const std::string lowLabel(p.low->words.term);
   std::vector<std::string> byLow;
   uint64_t highBits = 0;
   uint64_t lowBits = 0;
@@ -194,8 +171,7 @@ std::string PackedReadingText(const PackedAnswer &p, ReportKind kind, const Topo
     byLow.resize(ReadingsShown);
     byLow.push_back("... (" + std::to_string(more) + " more)");
   }
-  std::string text;
-  for (size_t i = 0; i < byLow.size(); ++i) text += (i == 0 ? "" : "; or ") + byLow[i];
+  std::string text = Joined(byLow, "; or ");
   std::vector<std::string> lost;
   if (highBits != 0) lost.push_back("the " + highLabel + "'s " + BitsText(highBits));
   if (lowBits != 0) lost.push_back("the " + lowLabel + "'s " + BitsText(lowBits));
@@ -205,8 +181,7 @@ std::string PackedReadingText(const PackedAnswer &p, ReportKind kind, const Topo
 }
 
 std::string FieldText(ReportKind kind, const FieldAnswer &f) {
-  const ReaderTerm term = ReaderTermOf(kind, *f.field);
-  if (term.role == ReaderRole::Severity) {
+  if (f.field->words.role == ReaderRole::Severity) {
     if (f.constraint.IsNamed()) return f.text;
     std::vector<std::string> meanings;
     for (const auto &[low, high] : f.constraint.ranges) {
@@ -217,22 +192,16 @@ std::string FieldText(ReportKind kind, const FieldAnswer &f) {
     }
     return JoinWords(meanings) + " (" + std::string(f.field->label) + " " + f.text + ")";
   }
-  std::string text = std::string(term.label) + " " + f.text;
+  std::string text = std::string(f.field->words.term) + " " + f.text;
   if (!f.constraint.IsNamed() && f.constraint.mask != ~uint64_t{0}) {
     text += " (bits under " + HexText(f.constraint.mask) + ")";
   }
   return text;
 }
 
-std::string JoinAll(const std::vector<std::string> &parts, const char *separator) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) out += (i == 0 ? "" : separator) + parts[i];
-  return out;
-}
-
 bool HasSeverity(ReportKind kind, Variant variant) {
   for (const ReportField *f : FieldsOf(kind, variant)) {
-    if (ReaderTermOf(kind, *f).role == ReaderRole::Severity) return true;
+    if (f->words.role == ReaderRole::Severity) return true;
   }
   return false;
 }
@@ -281,7 +250,7 @@ AnswerTerms ReaderTermsOf(const Answer &a, const Topology &platform) {
   std::vector<std::string> severity;
   std::vector<std::string> details;
   for (const FieldAnswer &f : a.fields) {
-    switch (ReaderTermOf(entry, *f.field).role) {
+    switch (f.field->words.role) {
       case ReaderRole::Where:
         where.push_back(FieldText(entry, f));
         break;
@@ -295,19 +264,19 @@ AnswerTerms ReaderTermsOf(const Answer &a, const Topology &platform) {
         break;
     }
   }
-  for (const PackedAnswer &p : a.packed) where.push_back(PackedReadingText(p, entry, platform));
+  for (const PackedAnswer &p : a.packed) where.push_back(PackedReadingText(p, platform));
   // What the record leaves open of where the error is.
   std::vector<std::string> open;
   for (const ReportField *f : a.open) {
-    const ReaderTerm term = ReaderTermOf(entry, *f);
-    if (term.role == ReaderRole::Severity) severity.push_back("not recorded");
-    if (term.role == ReaderRole::Where && (!term.memory || a.form->memory)) open.emplace_back(term.label);
+    const FieldWords &words = f->words;
+    if (words.role == ReaderRole::Severity) severity.push_back("not recorded");
+    if (words.role == ReaderRole::Where && (!words.memoryPlace || a.form->memory)) open.emplace_back(words.term);
   }
   AnswerTerms terms;
-  terms.where = JoinAll(where, ", ");
-  if (HasSeverity(entry, a.form->variant)) terms.severity = JoinAll(severity, "; ");
-  terms.details = JoinAll(details, "; ");
-  terms.open = JoinAll(open, ", ");
+  terms.where = Joined(where, ", ");
+  if (HasSeverity(entry, a.form->variant)) terms.severity = Joined(severity, "; ");
+  terms.details = Joined(details, "; ");
+  terms.open = Joined(open, ", ");
   return terms;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/elogdecode/json_writer.h"
 #include "tools/elogdecode/record_explainer.h"
 #include "tools/elogdecode/record_input.h"
 
@@ -30,6 +31,8 @@ struct AnswerTerms {
 };
 AnswerTerms ReaderTermsOf(const Answer &answer, const Topology &platform);
 
+// "record":N and "line":L or "offset":O: where a record was read, in a JSON object.
+void WritePlace(JsonWriter &w, const InputRecord &record);
 // "record 3 (line 5)", "record 2 (offset 16)": where a record was read.
 std::string RecordPlace(const InputRecord &record);
 

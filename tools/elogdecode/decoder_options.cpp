@@ -19,6 +19,8 @@ ParsedDecoderCommandLine ParseDecoderCommandLine(const std::vector<std::string> 
       o.smbios = true;
     } else if (name == "--catalog") {
       o.catalog = true;
+    } else if (name == "--fields") {
+      o.fields = true;
     } else if (name == "--verbose") {
       o.verbose = true;
     } else if (name == "--list") {
@@ -75,13 +77,17 @@ ParsedDecoderCommandLine ParseDecoderCommandLine(const std::vector<std::string> 
     return {};
   };
   std::vector<std::string_view> flags = {"--help", "-h", "--raw", "--smbios", "--catalog", "--verbose",
-                                         "--list", "--driver-only"};
+                                         "--list", "--driver-only", "--fields"};
   std::vector<std::string_view> valued = {"--variant", "--format", "--sockets", "--dies",
                                           "--channels", "--dimms", "--format-in", "--show"};
   flags.insert(flags.end(), LiveFlags.begin(), LiveFlags.end());
   valued.insert(valued.end(), LiveValued.begin(), LiveValued.end());
   result.error = toolcli::ScanCommandLine(args, flags, valued, handle, o.file);
   if (!result.error.empty()) return result;
+  if (o.fields && args.size() != 1) {
+    result.error = "--fields prints the report fields: it takes no other option";
+    return result;
+  }
   result.error = CheckLiveRequest(o.live);
   if (!result.error.empty()) return result;
   if (o.IsLive() && (o.file || o.raw || o.smbios || o.textForm != TextForm::Detected)) {
@@ -125,7 +131,8 @@ const char *DecoderUsage() {
          "       elogdecode [OPTIONS] --host HOST [--port N] [--user USER]\n"
          "                  [--password-file FILE] [SESSION OPTIONS]\n"
          "       elogdecode [OPTIONS] --inband\n"
-         "       elogdecode --catalog [--variant default|f17m3] [--format text|json]";
+         "       elogdecode --catalog [--variant default|f17m3] [--format text|json]\n"
+         "       elogdecode --fields";
 }
 
 std::string DecoderHelpText() {
@@ -221,8 +228,8 @@ Options:
                            each answer: "form", "entry", "report", "title",
                            "fields", "packed", "open", "notes", "ipmitool_notes"
                            and "example" (an elogsim input line that gives
-                           exactly the record); docs/elogdecode-json.md and
-                           docs/elogdecode.schema.json say each field
+                           exactly the record); docs/elogdecode.schema.json
+                           says each field
   --list                   one line per SEL record: the BMC's record ID, its
                            timestamp (as a UTC date, or "pre-init" below
                            0x20000000 as ipmitool says), and for the driver's
@@ -243,6 +250,11 @@ Options:
                            with --format json one object per form:
                            {"variant":V,"record":"sel"|"descriptor","form":ID,
                             "report":TEXT,"conditions":TEXT,"bytes":{"N":TEXT,...}}
+  --fields                 print the report fields the answers name, one JSON
+                           object per field of each kind: {"kind":K,"name":N,
+                           "label":L,"term":T,"role":R,"variants":[V,...],
+                           "bound":B|null,"derived":TEXT|null,"schema":TEXT|null}
+                           (docs/elogdecode.schema.json's field list)
   --help                   this text
 
 Example:

@@ -17,6 +17,7 @@ struct DecoderOptions {
   bool raw = false;      // FILE is a raw SEL as ipmitool sel writeraw saves it
   bool smbios = false;   // hex lines are descriptors
   bool catalog = false;  // print the record catalogue instead
+  bool fields = false;   // print the report fields instead
   bool help = false;
   bool verbose = false;  // text: the driver's field names too
   // The platform's counts; each unset one is the variant's default.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/elogdecode/form_table.h"
+#include "tools/elogdecode/form_lookup.h"
 
 namespace elogdecode {
 

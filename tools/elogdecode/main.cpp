@@ -16,6 +16,7 @@
 #include "tools/elogdecode/decoder_options.h"
 #include "tools/elogdecode/live_sel.h"
 #include "tools/elogdecode/record_catalog.h"
+#include "tools/elogdecode/report_field_list.h"
 #include "tools/elogdecode/record_explainer.h"
 #include "tools/elogdecode/record_input.h"
 #include "tools/elogdecode/record_listing.h"
@@ -50,6 +51,10 @@ int main(int argc, char **argv) {
     return out.Close() ? ExitAllRead : WriteError(out);
   }
   if (out.Failed()) return WriteError(out);
+  if (options.fields) {
+    out.Write(ReportFieldList());
+    return out.Close() ? ExitAllRead : WriteError(out);
+  }
   std::vector<Variant> variants = {Variant::Default, Variant::F17M3};
   if (options.variant) variants = {*options.variant};
   const bool json = options.format == elogsim::OutputFormat::Json;

@@ -9,42 +9,24 @@ namespace elogdecode {
 
 namespace {
 
-enum class Count { Sockets, Dies, Channels, Dimms, PciDevices, PciFunctions };
-
-struct BoundField {
-  ReportKind kind;
-  std::string_view field;
-  Count count;
-};
-
-constexpr BoundField BoundFields[] = {
-    {ReportKind::Mca, "socket", Count::Sockets},
-    {ReportKind::Mca, "die", Count::Dies},
-    {ReportKind::Mca, "location_socket", Count::Sockets},
-    {ReportKind::Mca, "location_channel", Count::Channels},
-    {ReportKind::MemTest, "socket", Count::Sockets},
-    {ReportKind::MemTest, "channel", Count::Channels},
-    {ReportKind::MemTest, "dimm", Count::Dimms},
-    {ReportKind::Pcie, "device", Count::PciDevices},
-    {ReportKind::Pcie, "function", Count::PciFunctions},
-};
-
 constexpr uint64_t PciDevices = 32;
 constexpr uint64_t PciFunctions = 8;
 
-uint64_t CountOf(Count count, const Topology &t) {
-  switch (count) {
-    case Count::Sockets:
+uint64_t CountOf(Bound bound, const Topology &t) {
+  switch (bound) {
+    case Bound::None:
+      return 0;
+    case Bound::Sockets:
       return t.sockets;
-    case Count::Dies:
+    case Bound::Dies:
       return t.dies;
-    case Count::Channels:
+    case Bound::Channels:
       return t.channels;
-    case Count::Dimms:
+    case Bound::Dimms:
       return t.dimms;
-    case Count::PciDevices:
+    case Bound::PciDevices:
       return PciDevices;
-    case Count::PciFunctions:
+    case Bound::PciFunctions:
       return PciFunctions;
   }
   return 0;
@@ -75,18 +57,13 @@ std::string TopologyText(const Topology &t) {
          " per channel";
 }
 
-uint64_t FieldLimit(const ReportField &field, ReportKind kind, const Topology &topology) {
-  for (const BoundField &b : BoundFields) {
-    if (b.kind == kind && b.field == field.name) return CountOf(b.count, topology);
-  }
-  return 0;
-}
+uint64_t FieldLimit(const ReportField &field, const Topology &topology) { return CountOf(field.words.bound, topology); }
 
-std::vector<PackedReading> PackedReadings(const PackedAnswer &p, ReportKind kind, const Topology &topology) {
+std::vector<PackedReading> PackedReadings(const PackedAnswer &p, const Topology &topology) {
   // Only a field's low 8 bits reach the byte; above them the platform's
   // bound, or the field's width, is all that limits it.
   const auto bound = [&](const ReportField *f) {
-    const uint64_t limit = FieldLimit(*f, kind, topology);
+    const uint64_t limit = FieldLimit(*f, topology);
     return std::min<uint64_t>(limit != 0 ? limit : FieldMask(*f) + 1, 0x100);
   };
   std::vector<PackedReading> readings;
@@ -101,10 +78,9 @@ std::vector<PackedReading> PackedReadings(const PackedAnswer &p, ReportKind kind
 void FitToPlatform(std::vector<Answer> &answers, const Topology &topology, std::vector<DroppedAnswer> &dropped) {
   std::vector<Answer> kept;
   for (Answer &answer : answers) {
-    const ReportKind kind = answer.form->entry;
     std::string beyond;
     for (FieldAnswer &f : answer.fields) {
-      const uint64_t limit = FieldLimit(*f.field, kind, topology);
+      const uint64_t limit = FieldLimit(*f.field, topology);
       if (limit == 0 || f.constraint.IsNamed()) continue;
       const Constraint narrowed = Below(f.constraint, limit);
       if (narrowed.ranges.empty()) {
@@ -118,7 +94,7 @@ void FitToPlatform(std::vector<Answer> &answers, const Topology &topology, std::
     }
     for (size_t i = 0; beyond.empty() && i < answer.packed.size(); ++i) {
       const PackedAnswer &p = answer.packed[i];
-      const std::vector<PackedReading> readings = PackedReadings(p, kind, topology);
+      const std::vector<PackedReading> readings = PackedReadings(p, topology);
       if (readings.empty()) {
         beyond = "no " + std::string(p.high->label) + " and " + std::string(p.low->label) + " of the platform give " +
                  Hex2(p.value);

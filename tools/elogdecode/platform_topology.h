@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/elogdecode/form_table.h"
+#include "tools/elogdecode/form_lookup.h"
 
 namespace elogdecode {
 
@@ -31,14 +31,14 @@ std::string TopologyText(const Topology &topology);
 
 // The values below which a field must lie on the platform (PCI devices and
 // functions by the PCI numbering); 0 when the platform does not bound it.
-uint64_t FieldLimit(const ReportField &field, ReportKind kind, const Topology &topology);
+uint64_t FieldLimit(const ReportField &field, const Topology &topology);
 
 // Every (high, low) pair within the platform that gives the packed byte.
 struct PackedReading {
   uint64_t high = 0;
   uint64_t low = 0;
 };
-std::vector<PackedReading> PackedReadings(const PackedAnswer &packed, ReportKind kind, const Topology &topology);
+std::vector<PackedReading> PackedReadings(const PackedAnswer &packed, const Topology &topology);
 
 struct DroppedAnswer {
   const RecordForm *form = nullptr;

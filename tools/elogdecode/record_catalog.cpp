@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/elogdecode/record_explainer.h"
-#include "tools/elogdecode/record_forms.h"
+#include "tools/elogdecode/driver_forms.h"
 #include "tools/elogdecode/text_words.h"
 
 namespace elogdecode {
@@ -98,8 +98,7 @@ class FormCells {
     for (const auto &[value, states] : byValue) {
       std::vector<std::string> cubes;
       for (const Cube &cube : CoverStates(states, universe, sizes)) cubes.push_back(CubeText(form, cube));
-      std::string either;
-      for (size_t i = 0; i < cubes.size(); ++i) either += (i == 0 ? "" : "; or ") + cubes[i];
+      const std::string either = Joined(cubes, "; or ");
       cell += (cell.empty() ? "" : "<br>") + Hex2(value) + ": " + either;
     }
     return cell;

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/elogdecode/form_table.h"
+#include "tools/elogdecode/form_lookup.h"
 #include "tools/elogdecode/platform_topology.h"
 
 namespace elogdecode {

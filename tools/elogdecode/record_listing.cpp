@@ -5,6 +5,7 @@
 
 #include "tools/elogdecode/decoded_output.h"
 #include "tools/elogdecode/json_writer.h"
+#include "tools/elogdecode/text_words.h"
 #include "tools/elogsim/options.h"
 
 namespace elogdecode {
@@ -22,12 +23,6 @@ constexpr uint8_t FirstUntimedType = 0xE0;
 constexpr int IdWidth = 6;
 constexpr int TimeWidth = 19;
 constexpr int VariantsWidth = 13;
-
-std::string Joined(const std::vector<std::string> &parts, const char *separator) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) out += (i == 0 ? "" : separator) + parts[i];
-  return out;
-}
 
 std::string Padded(std::string text, int width) {
   if (text.size() < static_cast<size_t>(width)) text.resize(static_cast<size_t>(width), ' ');
@@ -99,12 +94,7 @@ std::string ListingTextLine(const ListingEntry &e) {
 std::string ListingJsonLine(const InputRecord &record, const ListingEntry &e) {
   JsonWriter w;
   w.BeginObject();
-  w.Key("record").Unsigned(record.number);
-  if (record.line != 0) {
-    w.Key("line").Unsigned(record.line);
-  } else {
-    w.Key("offset").Unsigned(record.offset);
-  }
+  WritePlace(w, record);
   w.Key("record_id").Unsigned(e.recordId);
   w.Key("timestamp");
   if (e.timestamp) {

@@ -1,11 +1,14 @@
-// The fields of an error report as the decoder names them, each with how it
-// is set in an elogsim report and the values tried when the bytes leave it
-// open. A machine-check report is one bank (the last of the report's banks)
+// The fields of an error report as the decoder names them: one row per
+// field, with how it is set in an elogsim report, the values tried when the
+// bytes leave it open, and every word the outputs say of it (the reader's
+// term, the platform count it lies below, how a derived value comes about,
+// the schema document's text). A machine-check report is one bank (the last of the report's banks)
 // of the record; the fields of each kind are listed in the order they are
 // shown and set (the syndrome type before the ECC class built on it).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +22,36 @@ using elogsim::Report;
 using elogsim::ReportKind;
 using elogsim::Variant;
 
+// Which part of the reading a field is, in a BMC engineer's words.
+enum class ReaderRole {
+  Unit,      // the unit kind and the row's tests, which the form's title names
+  Where,     // socket, die, channel, DIMM, bank, PCI address
+  Severity,
+  Detail,
+};
+
+// The platform count a field's values lie below (PCI devices and functions
+// by the PCI numbering); None: the platform does not bound it.
+enum class Bound { None, Sockets, Dies, Channels, Dimms, PciDevices, PciFunctions };
+
+// What the decoder says of a field beyond its name and label.
+struct FieldWords {
+  // The one machine-check layout that reads or carries it; none: both.
+  std::optional<Variant> onlyIn;
+  ReaderRole role = ReaderRole::Detail;
+  std::string_view term;     // the reader's term, in the text output and the listing
+  bool memoryPlace = false;  // a place only a memory error has (channel, DIMM)
+  Bound bound = Bound::None;
+  // How the value is derived from the report rather than read from one of
+  // its fields; empty for a field of the report. `none` is the derived
+  // value that stands for "none" or a NULL pointer, shown as JSON null.
+  std::string_view derived;
+  uint64_t none = ~uint64_t{0};
+  // The schema document's description of the name; empty on a later kind's
+  // row of a name an earlier row describes.
+  std::string_view schema;
+};
+
 struct ReportField {
   std::string_view name;   // as in the JSON output
   std::string_view label;  // as in the text output
@@ -29,10 +62,18 @@ struct ReportField {
   bool (*set)(Report &report, uint64_t raw) = nullptr;
   uint64_t (*get)(const Report &report) = nullptr;
   std::vector<uint64_t> samples;  // raw values tried where the bytes leave the field open
+  FieldWords words;
 };
 
 // The fields of a kind's reports in a variant, in order.
 const std::vector<const ReportField *> &FieldsOf(ReportKind kind, Variant variant);
+// Every field of every kind, in the order of the table (kinds as elogsim
+// lists them), with its kind: the schema document's field list.
+struct KindField {
+  ReportKind kind;
+  const ReportField *field;
+};
+std::vector<KindField> AllKindFields();
 // NULL when the kind has no such field.
 const ReportField *FindField(ReportKind kind, std::string_view name);
 
@@ -57,6 +98,9 @@ inline constexpr uint64_t DimmNull = 0x100;
 std::string_view SeverityName(uint64_t raw);
 std::string_view EccClassName(uint64_t raw);
 std::string_view LocationName(uint64_t raw);
+// What a severity value means where the record tells it by the event offset:
+// "system error (PCI SERR)"; empty where the severity's text says it all.
+std::string_view SeverityMeaning(ReportKind kind, uint64_t raw);
 
 // The report the forms start from: one bank or record of the kind, every
 // field 0, an McaLocation and a DIMM selector given, a syndrome of type 2

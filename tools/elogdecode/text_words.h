@@ -21,4 +21,11 @@ inline std::string JoinWords(const std::vector<std::string> &parts, const char *
   return out;
 }
 
+// The parts with the separator between each two: "a; b; c".
+inline std::string Joined(const std::vector<std::string> &parts, const char *separator) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i == 0 ? "" : separator) + parts[i];
+  return out;
+}
+
 }  // namespace elogdecode

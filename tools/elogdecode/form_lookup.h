@@ -5,20 +5,39 @@
 // for each copied field the byte every value gives. Reading a record back is
 // then a look-up: its other bytes pick a group, its copied bytes pick values,
 // its packed byte reads as it stands. That the copied and packed bytes
-// follow their fields alike in every state is checked by form_check.h.
+// follow their fields alike in every state is checked by a unit test
+// (tests/tools/form_lookup_check.h).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "tools/elogdecode/record_form.h"
-#include "tools/elogdecode/reencoder.h"
+#include "tools/elogdecode/form_definition.h"
 #include "tools/elogdecode/state_cover.h"
+#include "tools/elogsim/driver_session.h"
 
 namespace elogdecode {
+
+// The real driver, loaded into the simulated platform as elogsim loads it,
+// turning a report into the records it sends. The forms' tables are built
+// through it; one exists at a time (the simulated platform is one machine).
+class Reencoder {
+ public:
+  // Loads the driver for a variant on elogsim's default machine (its
+  // default --ecc-nodes). An empty string on success.
+  std::string Start(elogsim::Variant variant);
+
+  // The record of that kind the driver sends for the report, if any.
+  std::optional<Bytes> Encode(const elogsim::Report &report, RecordKind record);
+
+ private:
+  std::unique_ptr<elogsim::DriverSession> session_;
+  elogsim::Variant variant_ = elogsim::Variant::Default;
+};
 
 // What an answer says of a pinned, enumerated or copied field.
 struct FieldAnswer {

@@ -1,4 +1,4 @@
-#include "tools/elogdecode/record_forms.h"
+#include "tools/elogdecode/driver_forms.h"
 
 #include <algorithm>
 #include <cstdio>

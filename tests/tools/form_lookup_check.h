@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "tools/elogdecode/form_table.h"
+#include "tools/elogdecode/form_lookup.h"
 
 namespace elogdecode {
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "tools/elogdecode/record_form.h"
+#include "tools/elogdecode/form_definition.h"
 
 namespace elogdecode {
 

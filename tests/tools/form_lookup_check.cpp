@@ -1,4 +1,4 @@
-#include "tools/elogdecode/form_check.h"
+#include "tests/tools/form_lookup_check.h"
 
 #include <algorithm>
 #include <array>
