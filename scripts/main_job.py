@@ -505,19 +505,40 @@ def answer_text(answer):
     return f"{answer['title']}, through {answer['report']}" + (f": {fields}" if fields else "")
 
 
+def listing_rows(lines):
+    """elogdecode --list's heading and its rows by record ID."""
+    rows = {}
+    for line in lines[1:]:
+        m = re.match(r"^0x([0-9a-f]{4}) ", line)
+        if m:
+            rows[int(m.group(1), 16)] = line
+    return (lines[0] if lines else ""), rows
+
+
 def show_operator_view(step, console):
     """The booted OS's in-band sel elist lines (edk2/linux/init's sections of
-    CONSOLE), each with elogdecode's answers for its record, default variant.
-    Returns the elist lines and the decoded records."""
+    CONSOLE), each with its line of elogdecode's in-band listing (the same
+    record ID) and elogdecode's answers for its record, default variant.
+    Returns the elist lines, the decoded records and the listing lines shown."""
     checker = load_script("check_linux_boot", os.path.join(ROOT, "edk2", "linux", "check-boot"))
     boot = checker.Boot(console)
     elist = checker.elist_rows(boot.sections.get("ipmitool -I open sel elist", []))
     decoded = [json.loads(line) for line in boot.sections.get("elogdecode --raw --format json", [])
                if line.startswith("{")]
+    heading, listed = listing_rows(boot.sections.get("elogdecode --inband --list", []))
     step.say("== the operator's view, on the booted platform (serial console): "
-             "ipmitool -I open sel elist, and elogdecode --raw on the SEL that sel writeraw saved")
+             "ipmitool -I open sel elist; under each line, elogdecode --inband --list's line for the record, "
+             "and the answers of elogdecode --raw on the SEL that sel writeraw saved")
+    step.say(f"  listing columns: {heading}")
+    shown = 0
     for i, row in enumerate(elist):
         step.say(f"  in-band {row}")
+        record_id = int(row.split("|")[0], 16)
+        if record_id in listed:
+            step.say(f"      listed: {listed[record_id]}")
+            shown += 1
+        else:
+            step.say(f"      not in elogdecode --inband --list: record ID {record_id:#06x}")
         verdict = next((v for v in decoded[i]["variants"] if v["variant"] == "default"), None) \
             if i < len(decoded) else None
         if verdict and verdict.get("written"):
@@ -525,7 +546,7 @@ def show_operator_view(step, console):
                 step.say(f"      elogdecode: {answer_text(answer)}")
         else:
             step.say(f"      not decoded as the driver's: {(verdict or {}).get('reason', 'no answer')}")
-    return elist, decoded
+    return elist, decoded, shown
 
 
 def linux_boot_step(step):
@@ -555,7 +576,7 @@ def linux_boot_step(step):
     if status != 0:
         raise JobFailed(f"the Linux boot failed: see {log}")
     with open(os.path.join(boot_dir, "serial.log"), encoding="utf-8", errors="replace") as f:
-        elist, decoded = show_operator_view(step, f.read())
+        elist, decoded, listed = show_operator_view(step, f.read())
     serial = os.path.join(boot_dir, "serial.log")
     log = os.path.join(OUT, "linux-checks.log")
     status = run(step, ["python3", "edk2/linux/check-boot", "--serial", serial,
@@ -567,10 +588,13 @@ def linux_boot_step(step):
     passed, failed = check_counts(step, log, " (in-band against elogsim, LAN and the decoder)")
     if status != 0 or failed or not passed or not elist:
         raise JobFailed(f"the in-band reading did not check out (status {status}): see {log}")
+    if listed != len(elist):
+        raise JobFailed(f"elogdecode --inband --list listed {listed} of the {len(elist)} records sel elist read")
     answered = sum(1 for line in step.lines if line.startswith("      elogdecode: "))
-    step.done(f"Linux reached user space; {len(elist)} SEL records read in-band, {len(decoded)} decoded in the OS "
-              f"({answered} answers); {passed} checks passed, {failed} failed", inband=len(elist),
-              answers=answered, linux_passed=passed, linux_failed=failed)
+    step.done(f"Linux reached user space; {len(elist)} SEL records read in-band, {listed} listed by elogdecode "
+              f"--inband, {len(decoded)} decoded in the OS ({answered} answers); {passed} checks passed, "
+              f"{failed} failed", inband=len(elist), listed=listed, answers=answered, linux_passed=passed,
+              linux_failed=failed)
 
 
 # -- the summary and its self-check
@@ -647,6 +671,7 @@ def self_check(steps):
             agree(s, "sent", c["sel"])
         if "inband" in c:
             agree(s, "inband", printed(s, r"^  in-band +[0-9a-f]+ \|"))
+            agree(s, "listed", printed(s, r"^      listed: 0x[0-9a-f]{4} "))
             agree(s, "answers", printed(s, r"^      elogdecode: "))
             passed, failed = checks_line(s)
             agree(s, "linux_passed", passed)
@@ -682,7 +707,8 @@ def main():
                             "shows UEFIExtract's lines for it, and boots it: the DXE core dispatches the driver."),
         ("Linux on the platform", "Builds the EDK2 platform (edk2/build-platform, cached), boots Debian's kernel on it "
                                   "with ipmi_sim behind the KCS interface, and shows what an operator reads in-band: "
-                                  "ipmitool -I open sel elist, and elogdecode's answers for each record."),
+                                  "ipmitool -I open sel elist, elogdecode --inband --list's line and elogdecode's "
+                                  "answers for each record."),
     ]
     steps = []
 

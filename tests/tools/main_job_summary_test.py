@@ -5,8 +5,9 @@ digest from a debug console made here) and fails, naming the step and the
 count, when a printed line or a summary count is spoiled; the records of a
 debug console go to the case that announced or checked them; the examples'
 bad lines are found where their comments mark them; the Linux step's
-operator view puts elogdecode's answers (run here on the records of a
-console made here) beside each in-band sel elist line.
+operator view puts, under each in-band sel elist line, the line of
+elogdecode's listing with the same record ID and elogdecode's answers (both
+run here on the records of a console made here).
 
   main_job_summary_test.py ELOGSIM ELOGDECODE"""
 
@@ -129,13 +130,26 @@ def linux_checks(work):
         f.write(bytes.fromhex("".join(LINUX_SEL)))
     decoded = subprocess.run([main_job.ELOGDECODE, "--raw", "--format", "json", "--variant", "default", raw],
                              capture_output=True, text=True, timeout=60)
-    console = "\r\n".join(["linux-boot: user space reached", "==== BEGIN ipmitool -I open sel elist", *LINUX_ELIST,
-                            "==== STATUS 0", "==== END", "==== BEGIN elogdecode --raw --format json",
-                            *decoded.stdout.splitlines(), "==== STATUS 0", "==== END", ""])
+    listing = subprocess.run([main_job.ELOGDECODE, "--raw", "--list", "--variant", "default", raw],
+                             capture_output=True, text=True, timeout=60)
+    # The listing's lines in another order than sel elist's: they are found by record ID.
+    listed = listing.stdout.splitlines()
+    listed = listed[:1] + listed[1:][::-1]
+
+    def section(name, lines):
+        return [f"==== BEGIN {name}", *lines, "==== STATUS 0", "==== END"]
+
+    console = "\r\n".join(["linux-boot: user space reached", *section("ipmitool -I open sel elist", LINUX_ELIST),
+                            *section("elogdecode --inband --list", listed),
+                            *section("elogdecode --raw --format json", decoded.stdout.splitlines()), ""])
     step = quiet(main_job.Step, 1, 1, "Linux", "")
-    elist, objects = quiet(main_job.show_operator_view, step, console)
+    elist, objects, shown = quiet(main_job.show_operator_view, step, console)
     check("linux/elist-rows-read", elist == [row.strip() for row in LINUX_ELIST], str(elist))
     check("linux/every-record-decoded", len(objects) == 3, f"{len(objects)} objects, {decoded.stderr.strip()}")
+    check("linux/every-record-listed", shown == 3 and len(listed) == 4, f"{shown} shown, {listing.stderr.strip()}")
+    check("linux/listing-columns-shown",
+          "  listing columns: ID      TIME (UTC)           VARIANTS       UNIT; WHERE; HOW SEVERE" in step.lines,
+          str(step.lines[:3]))
     # The lines after each in-band row, up to the next row.
     beside, row = {}, None
     for line in step.lines:
@@ -144,22 +158,39 @@ def linux_checks(work):
             beside[row] = []
         elif row is not None:
             beside[row].append(line)
-    for record, parts in (("1", ("elogdecode: memory controller (UMC) bank", "through LogMcaError", "bank_number 16",
-                                 "socket 1", "die 1", "severity corrected")),
-                          ("5", ("through LogPcieError", "bus 18", "device 3", "function 1")),
-                          ("9", ("not decoded as the driver's: ", "generator ID 0x0020"))):
+    # Per record: its listing line (the record ID, its unit, where, how severe), then its answer.
+    for record, listed_parts, parts in (
+            ("1", ("      listed: 0x0001  pre-init", "memory controller (UMC) bank, DRAM ECC error (ext 0); "
+                   "machine-check bank 16, socket 1, die 1; corrected"),
+             ("elogdecode: memory controller (UMC) bank", "through LogMcaError", "bank_number 16",
+              "socket 1", "die 1", "severity corrected")),
+            ("5", ("      listed: 0x0005  pre-init", "PCIe error; PCI bus 0x12, device 3, function 1; system error"),
+             ("through LogPcieError", "bus 18", "device 3", "function 1")),
+            ("9", ("      listed: 0x0009  pre-init", "not the driver's"),
+             ("not decoded as the driver's: ", "generator ID 0x0020"))):
         lines = beside.get(record, [])
-        check(f"linux/record-{record}-answers-beside-its-row",
-              len(lines) == 1 and all(part in lines[0] for part in parts), f"{lines}, expected {parts}")
+        check(f"linux/record-{record}-listing-and-answers-beside-its-row",
+              len(lines) == 2 and lines[0].startswith(listed_parts[0]) and listed_parts[1] in lines[0] and
+              all(part in lines[1] for part in parts), f"{lines}, expected {listed_parts} and {parts}")
+    # A record the listing does not hold is said so, and not counted as listed.
+    partial = "\r\n".join(["linux-boot: user space reached", *section("ipmitool -I open sel elist", LINUX_ELIST),
+                            *section("elogdecode --inband --list", listed[:2]), ""])
+    missing = quiet(main_job.Step, 1, 1, "Linux", "")
+    _, _, partly = quiet(main_job.show_operator_view, missing, partial)
+    check("linux/unlisted-record-said-and-not-counted",
+          partly == 1 and "      not in elogdecode --inband --list: record ID 0x0005" in missing.lines,
+          f"{partly} shown: {[line for line in missing.lines if 'list' in line]}")
     quiet(step.say, "checks: 7 passed, 0 failed")
     answered = sum(1 for line in step.lines if line.startswith("      elogdecode: "))
-    quiet(lambda: step.done("", inband=len(elist), answers=answered, linux_passed=7, linux_failed=0))
+    quiet(lambda: step.done("", inband=len(elist), listed=shown, answers=answered, linux_passed=7, linux_failed=0))
     check("linux/step-agrees", agrees([step]))
-    for name, pattern in (("in-band", r"^  in-band "), ("answer", r"^      elogdecode: "), ("checks", r"^checks: ")):
+    for name, pattern in (("in-band", r"^  in-band "), ("listed", r"^      listed: "), ("answer", r"^      elogdecode: "),
+                          ("checks", r"^checks: ")):
         check(f"linux/missing-{name}-line-caught", not agrees([spoiled(step, pattern)]))
-    wrong = copy.deepcopy(step)
-    wrong.counts["inband"] += 1
-    check("linux/wrong-summary-count-caught", not agrees([wrong]))
+    for name in ("inband", "listed"):
+        wrong = copy.deepcopy(step)
+        wrong.counts[name] += 1
+        check(f"linux/wrong-summary-{name}-count-caught", not agrees([wrong]))
 
 
 if __name__ == "__main__":
