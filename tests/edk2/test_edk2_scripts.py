@@ -379,6 +379,32 @@ mkdir -p "$sel" && printf '\\006\\010' >"$sel/IpmiSelLoggerDxe.depex"
         self.assertEqual([c for c in self.calls()[before:] if c.startswith("build")], [])
         self.assertIn("images of these inputs found in the cache", out)
 
+    def test_two_sets_of_inputs_taking_turns_are_both_kept(self):
+        # As the main job (the package in place) and the test stage (its
+        # release) take turns: the other set's images stay, a third set's
+        # arrival removes the oldest.
+        def builds_for(extra):
+            marker = os.path.join(self.project, "edk2", "inputs-marker")
+            if extra is None:
+                if os.path.exists(marker):
+                    os.unlink(marker)
+            else:
+                with open(marker, "w") as f:
+                    f.write(extra)
+            before = len(self.calls())
+            status, _, err = self.finish(self.build_platform())
+            self.assertEqual(status, 0, err)
+            return len([c for c in self.calls()[before:] if c.startswith("build")])
+
+        first, second = builds_for(None), builds_for("second")
+        self.assertGreater(first, 0)
+        self.assertEqual(second, first)
+        self.assertEqual(builds_for(None), 0, "the first set's images were not kept")
+        self.assertEqual(builds_for("second"), 0, "the second set's images were not kept")
+        self.assertEqual(builds_for("third"), first)
+        self.assertEqual(len(glob.glob(os.path.join(self.cache, "images-*"))), 2)
+        self.assertEqual(builds_for(None), first, "the oldest set outlived a third one")
+
 
 class GenTestReports(ScriptTest):
     GOOD = '{"kind": "pcie", "bus": "0x10", "device": 3, "function": 1}'
