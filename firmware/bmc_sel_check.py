@@ -122,35 +122,39 @@ def one_error_bank(report):
     return int(banks[-1]["number"], 16) if banks else None
 
 
-def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    for name in ("--debugcon", "--elist", "--list-v", "--raw", "--freeipmi-hex", "--decoder", "--work"):
-        parser.add_argument(name, required=True)
-    parser.add_argument("--summary")
-    args = parser.parse_args(argv)
-    decoder_answers.load_fields(args.decoder)
+class Readings:
+    """What the boot and the two SEL readers left: the records the harness
+    sent, ipmitool's list and elist lines and raw SEL, FreeIPMI's hex dump."""
 
-    sent = sent_records(args.debugcon)
-    listed = list_v_records(args.list_v)
-    elist = elist_lines(args.elist)
-    with open(args.raw, "rb") as f:
-        raw = f.read()
-    raw_records = [raw[i:i + 16] for i in range(0, len(raw), 16)]
-    freeipmi = freeipmi_records(args.freeipmi_hex)
+    def __init__(self, args):
+        self.sent = sent_records(args.debugcon)
+        self.listed = list_v_records(args.list_v)
+        self.elist = elist_lines(args.elist)
+        with open(args.raw, "rb") as f:
+            self.raw = f.read()
+        self.raw_records = [self.raw[i:i + 16] for i in range(0, len(self.raw), 16)]
+        self.freeipmi = freeipmi_records(args.freeipmi_hex)
 
-    check("records-sent", len(sent) > 0, f"no SEL-SENT line in {args.debugcon}")
-    check("records-read-back-by-ipmitool", len(listed) == len(sent), f"{len(listed)} listed, {len(sent)} sent")
-    check("sel-writeraw-bytes", len(raw) == 16 * len(sent), f"{len(raw)} bytes for {len(sent)} records")
-    check("records-read-back-by-freeipmi", len(freeipmi) == len(sent), f"{len(freeipmi)} read, {len(sent)} sent")
-    check("freeipmi-and-ipmitool-same-bytes", freeipmi == raw_records,
+
+def check_counts_and_bytes(r, debugcon):
+    check("records-sent", len(r.sent) > 0, f"no SEL-SENT line in {debugcon}")
+    check("records-read-back-by-ipmitool", len(r.listed) == len(r.sent), f"{len(r.listed)} listed, {len(r.sent)} sent")
+    check("sel-writeraw-bytes", len(r.raw) == 16 * len(r.sent), f"{len(r.raw)} bytes for {len(r.sent)} records")
+    check("records-read-back-by-freeipmi", len(r.freeipmi) == len(r.sent),
+          f"{len(r.freeipmi)} read, {len(r.sent)} sent")
+    check("freeipmi-and-ipmitool-same-bytes", r.freeipmi == r.raw_records,
           "; ".join(f"record {i}: ipmitool {a.hex(' ')}, FreeIPMI {b.hex(' ')}"
-                    for i, (a, b) in enumerate(zip(raw_records, freeipmi), 1) if a != b)
-          or f"{len(raw_records)} and {len(freeipmi)} records")
+                    for i, (a, b) in enumerate(zip(r.raw_records, r.freeipmi), 1) if a != b)
+          or f"{len(r.raw_records)} and {len(r.freeipmi)} records")
 
-    # The BMC keeps bytes 2 and 7-15 as sent and gives its own ID and timestamp.
+
+def check_records_as_sent(r):
+    """The BMC keeps bytes 2 and 7-15 as sent and gives its own ID and
+    timestamp; ipmitool reads each sensor type and offset as IPMITOOL_READING
+    says, and every one of the default variant reached the BMC."""
     covered = set()
-    for i, (record_id, data, _) in enumerate(sent, 1):
-        kept = raw_records[i - 1] if i <= len(raw_records) else b""
+    for i, (record_id, data, _) in enumerate(r.sent, 1):
+        kept = r.raw_records[i - 1] if i <= len(r.raw_records) else b""
         check(f"record-{i}-stored-as-sent", kept[2:3] + kept[7:] == data[2:3] + data[7:],
               f"BMC holds {kept.hex(' ')}, harness sent {data.hex(' ')}")
         check(f"record-{i}-id-as-the-bmc-answered", kept[:2] == record_id.to_bytes(2, "little"),
@@ -158,29 +162,37 @@ def main(argv):
         key = (data[10], data[13] & 0x0F)
         covered.add(key)
         want_type, want_description = IPMITOOL_READING.get(key, ("?", "?"))
-        sensor, event_data, description = listed[i - 1] if i <= len(listed) else ("-", "-", "-")
+        sensor, event_data, description = r.listed[i - 1] if i <= len(r.listed) else ("-", "-", "-")
         check(f"record-{i}-sensor-type", sensor == want_type, f"got '{sensor}', expected '{want_type}'")
         check(f"record-{i}-description", description == want_description,
               f"got '{description}', expected '{want_description}'")
         check(f"record-{i}-event-data", event_data.lower() == data[13:16].hex(),
               f"got '{event_data}', expected '{data[13:16].hex()}'")
-    # Every sensor type and offset of the default variant reached the BMC.
     for sensor_type, offset in IPMITOOL_READING:
         check(f"covers-{sensor_type:02x}/{offset}", (sensor_type, offset) in covered)
 
-    # ipmi-sel's hex dump as it printed it: elogdecode reads its lines.
-    decoded_ipmitool = decoded_freeipmi = []
+
+def decode_both_readings(args):
+    """elogdecode over ipmitool's raw SEL and over ipmi-sel's hex dump as it
+    printed it; empty lists when the decoder fails."""
     try:
-        decoded_ipmitool = decode(args.decoder, ["--raw"], args.raw)
-        decoded_freeipmi = decode(args.decoder, ["--format-in", "ipmi-sel-hex"], args.freeipmi_hex)
+        decoded = decode(args.decoder, ["--raw"], args.raw), \
+            decode(args.decoder, ["--format-in", "ipmi-sel-hex"], args.freeipmi_hex)
         check("decoder-ran", True)
+        return decoded
     except (RuntimeError, OSError, subprocess.TimeoutExpired, json.JSONDecodeError) as e:
         check("decoder-ran", False, str(e))
+        return [], []
 
-    check("decoded-records", len(decoded_ipmitool) == len(sent),
-          f"{len(decoded_ipmitool)} decoded, {len(sent)} sent")
+
+def check_decoded(r, decoded_ipmitool, decoded_freeipmi):
+    """Both readings decode alike, each record to the report that wrote it,
+    and an OEM-type record ipmitool cannot name to its one unit. Returns how
+    many records were read back to their report."""
+    check("decoded-records", len(decoded_ipmitool) == len(r.sent),
+          f"{len(decoded_ipmitool)} decoded, {len(r.sent)} sent")
     decoded_to_report = 0
-    for i, (_, _, report) in enumerate(sent, 1):
+    for i, (_, _, report) in enumerate(r.sent, 1):
         d = decoded_ipmitool[i - 1] if i <= len(decoded_ipmitool) else {}
         f = decoded_freeipmi[i - 1] if i <= len(decoded_freeipmi) else {}
         check(f"record-{i}-same-answers-from-freeipmi",
@@ -198,20 +210,38 @@ def main(argv):
             decoded_to_report += 1
         # ipmitool's own line for an OEM-type record names neither sensor
         # type nor event; the decoder names the unit, and only that one.
-        data = sent[i - 1][1]
+        data = r.sent[i - 1][1]
         if data[10] == 0xC0:
             parsed = json.loads(report)
             unit = OEM_RECORD_UNIT.get((parsed["kind"], one_error_bank(parsed)), "?")
             titles = sorted({a["title"] for a in verdict["answers"]})
-            line = elist.get(sent[i - 1][0])
+            line = r.elist.get(r.sent[i - 1][0])
             check(f"record-{i}-unknown-to-ipmitool-explained", line == ("Unknown", "") and titles == [unit],
                   f"sel elist {line}, decoder {titles}, expected {unit}")
+    return decoded_to_report
 
+
+def write_summary(path, r, decoded_to_report):
+    with open(path, "w") as f:
+        json.dump({"sent": len(r.sent), "ipmitool": len(r.listed), "freeipmi": len(r.freeipmi),
+                   "same_bytes": r.freeipmi == r.raw_records and len(r.raw_records) == len(r.sent),
+                   "decoded_to_report": decoded_to_report}, f)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    for name in ("--debugcon", "--elist", "--list-v", "--raw", "--freeipmi-hex", "--decoder", "--work"):
+        parser.add_argument(name, required=True)
+    parser.add_argument("--summary")
+    args = parser.parse_args(argv)
+    decoder_answers.load_fields(args.decoder)
+
+    readings = Readings(args)
+    check_counts_and_bytes(readings, args.debugcon)
+    check_records_as_sent(readings)
+    decoded_to_report = check_decoded(readings, *decode_both_readings(args))
     if args.summary:
-        with open(args.summary, "w") as f:
-            json.dump({"sent": len(sent), "ipmitool": len(listed), "freeipmi": len(freeipmi),
-                       "same_bytes": freeipmi == raw_records and len(raw_records) == len(sent),
-                       "decoded_to_report": decoded_to_report}, f)
+        write_summary(args.summary, readings, decoded_to_report)
     return 1 if check.failures else 0
 
 
