@@ -30,9 +30,9 @@ START_LIMIT = 180
 # signals main() has, its files in a folder of the test's own.
 CHILD = """
 import importlib.util, os, sys
-spec = importlib.util.spec_from_file_location("main_job", os.path.join(sys.argv[1], "main_job.py"))
-main_job = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(main_job)
+module_spec = importlib.util.spec_from_file_location("main_job", os.path.join(sys.argv[1], "main_job.py"))
+main_job = importlib.util.module_from_spec(module_spec)
+module_spec.loader.exec_module(main_job)
 main_job.OUT, main_job.FIRMWARE, main_job.ELOGDECODE = sys.argv[2:5]
 main_job.stop_on_signals()
 steps = []
