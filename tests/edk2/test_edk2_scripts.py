@@ -475,6 +475,52 @@ class GenTestReports(ScriptTest):
                 self.assertEqual(run.stderr.splitlines()[-1:], [message], run.stderr)
 
 
+class QuotedPlatformFiles(ScriptTest):
+    """check-texts holds each document's quotes to the files of edk2/platform/ the build adds:
+    the READMEs as they are pass; a copy quoting one file wrongly fails that check alone."""
+
+    QUOTES = ("components.dsc", "dxe-source.fdf", "dxe-binary.fdf", "binary-rule.fdf",
+              "sel-logger.dsc", "sel-logger.fdf")
+
+    def check_texts(self, readme, edk2_readme):
+        return subprocess.run([sys.executable, os.path.join(EDK2, "check-texts"), "--readme", readme,
+                               "--edk2-readme", edk2_readme], capture_output=True, text=True, timeout=60)
+
+    def spoiled(self, document, platform_file, old, new):
+        """A copy of DOCUMENT whose quote of PLATFORM_FILE has OLD replaced by NEW."""
+        snippet = self.read(os.path.join(EDK2, "platform", platform_file))
+        text = self.read(document)
+        self.assertIn(old, snippet)
+        self.assertIn(snippet, text)
+        path = self.path(f"{platform_file}-{os.path.basename(document)}")
+        with open(path, "w") as f:
+            f.write(text.replace(snippet, snippet.replace(old, new), 1))
+        return path
+
+    def test_each_quote_is_checked_in_its_document(self):
+        readme, edk2_readme = os.path.join(ROOT, "README.md"), os.path.join(EDK2, "README.md")
+        cases = [
+            ("the READMEs as they are", lambda: (readme, edk2_readme), None),
+            ("the README's DSC lines without the null DebugLib",
+             lambda: (self.spoiled(readme, "components.dsc", "BaseDebugLibNull", "BaseDebugLib"), edk2_readme),
+             "components.dsc"),
+            ("the README's binary INF line naming the source module",
+             lambda: (self.spoiled(readme, "dxe-binary.fdf", "ErrorLogDxeBinary/", "ErrorLogDxe/"), edk2_readme),
+             "dxe-binary.fdf"),
+            ("edk2/README.md's SEL logger lines with another PcdLib",
+             lambda: (readme, self.spoiled(edk2_readme, "sel-logger.dsc", "BasePcdLibNull/BasePcdLibNull",
+                                           "DxePcdLib/DxePcdLib")),
+             "sel-logger.dsc"),
+        ]
+        for name, documents, wrong in cases:
+            with self.subTest(name):
+                run = self.check_texts(*documents())
+                self.assertEqual(run.returncode, 1 if wrong else 0, run.stdout + run.stderr)
+                for quote in self.QUOTES:
+                    verdict = "FAIL" if quote == wrong else "PASS"
+                    self.assertIn(f"{verdict} edk2/texts/readme-quotes-{quote}\n", run.stdout)
+
+
 class Unreadable(ScriptTest):
     def test_check_texts_and_compare_reports_name_what_they_cannot_read(self):
         not_utf8 = self.path("not-utf8.txt")
