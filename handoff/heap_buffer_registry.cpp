@@ -22,19 +22,11 @@ constexpr UINTN HeapHobPayloadOffset = HeapHobHeaderOffset + sizeof(HeapBufferHe
 
 EFI_STATUS ImportHeapBuffer(const HeapBufferHeader *Header, HeapBufferNode **Node) {
   const UINTN NodeSize = static_cast<UINTN>(Header->Size) + sizeof(HeapBufferNode);
-  HeapBufferNode *NewNode = nullptr;
-  if (Header->PoolKind == HeapBufferRuntimePoolKind) {
-    NewNode = static_cast<HeapBufferNode *>(AllocRuntimePool(NodeSize));
-    if (NewNode == nullptr) {
-      ErrorStop(ErrorStopRuntimePoolExhausted);
-    }
-  } else {
-    NewNode = static_cast<HeapBufferNode *>(AllocBootPool(NodeSize));
-    if (NewNode == nullptr) {
-      ErrorStop(ErrorStopBootPoolExhausted);
-    }
-  }
+  const bool Runtime = Header->PoolKind == HeapBufferRuntimePoolKind;
+  auto *NewNode = static_cast<HeapBufferNode *>(Runtime ? AllocRuntimePool(NodeSize) : AllocBootPool(NodeSize));
   if (NewNode == nullptr) {
+    // The stop returns where the environment lets it.
+    ErrorStop(Runtime ? ErrorStopRuntimePoolExhausted : ErrorStopBootPoolExhausted);
     return EFI_UNSUPPORTED;
   }
   *Node = NewNode;
