@@ -105,29 +105,30 @@ bool EccSyndromeUsable(UINT64 McaSynd) {
 // Bits 13:9 of MCA_SYND placed in bits 5:1.
 UINT8 EccSymbolOf(UINT64 McaSynd) { return static_cast<UINT8>((McaSyndErrorInformation(McaSynd) >> 8) & 0x3E); }
 
-using MultiBitTest = UINT8 (*)(UINT8 Symbol, UINT32 Syndrome);
+// Both variants' test at the size their walk reports.
+UINT8 MultiBitAtSize(UINT32 Size, UINT8 Symbol, UINT32 Syndrome) {
+  return MultiBitUnderMask(SymbolMask(Size, Symbol), Syndrome);
+}
 
-EccErrorClass Classify(UINT64 McaSynd, MultiBitTest IsMultiBit) {
+EccErrorClass Classify(UINT64 McaSynd, bool HonourX16Symbols) {
   if (!EccSyndromeUsable(McaSynd)) {
     return EccClassNone;
   }
-  return IsMultiBit(EccSymbolOf(McaSynd), McaSyndSyndrome(McaSynd)) == 1 ? EccClassMultiBit : EccClassSingleBit;
+  return MultiBitAtSize(WalkEccSymbolSize(HonourX16Symbols), EccSymbolOf(McaSynd), McaSyndSyndrome(McaSynd)) == 1
+             ? EccClassMultiBit
+             : EccClassSingleBit;
 }
 
 }  // namespace
 
 namespace VariantDefault {
 UINT32 GetEccSymbolSize(void) { return WalkEccSymbolSize(false); }
-UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) {
-  return MultiBitUnderMask(SymbolMask(GetEccSymbolSize(), Symbol), Syndrome);
-}
-EccErrorClass ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, IsMultiBitEcc); }
+UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) { return MultiBitAtSize(GetEccSymbolSize(), Symbol, Syndrome); }
+EccErrorClass ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, false); }
 }  // namespace VariantDefault
 
 namespace VariantF17M3 {
 UINT32 GetEccSymbolSize(void) { return WalkEccSymbolSize(true); }
-UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) {
-  return MultiBitUnderMask(SymbolMask(GetEccSymbolSize(), Symbol), Syndrome);
-}
-EccErrorClass ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, IsMultiBitEcc); }
+UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) { return MultiBitAtSize(GetEccSymbolSize(), Symbol, Syndrome); }
+EccErrorClass ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, true); }
 }  // namespace VariantF17M3
