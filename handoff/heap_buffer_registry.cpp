@@ -8,7 +8,9 @@
 #include "handoff/hob_list.h"
 #include "platform/error_stop.h"
 
-DRIVER_STATE constinit HeapRegistryInterface HeapRegistry = {HeapRegistryVersion, {nullptr, nullptr}};
+// Zero until InitHeapBufferRegistry fills it (Version too) before installing
+// it: zero state takes no bytes of the image file.
+DRIVER_STATE constinit HeapRegistryInterface HeapRegistry = {};
 DRIVER_STATE constinit ListLink *HeapRegistryHead = nullptr;
 
 namespace {
