@@ -32,13 +32,14 @@ using namespace bench;
 constexpr unsigned long long EntryBudget = 200;
 constexpr unsigned long long McaBudgetF17M3 = 1000;
 constexpr unsigned long long McaBudgetDefault = 2500;
-// What size optimisation across the driver's files (-Oz -flto), a 32-byte
-// file alignment, read-only data merged into the code section and dropping
+// What size optimisation across the driver's files (-Oz -flto and the link's
+// code generation settings), a 32-byte file alignment, read-only data merged
+// into the code section, zero state in .bss, the DOS stub blanked and dropping
 // unreferenced code reach (bench/README.md, "Why these budgets"), with the debug
-// directory naming the PDB: 9,376 bytes, 5,224 compressed, each rounded up
+// directory naming the PDB: 8,160 bytes, 4,797 compressed, each rounded up
 // as before (to the KiB, to 64 bytes).
-constexpr long long ImageBudget = 10 * 1024;
-constexpr long long CompressedImageBudget = 5248;
+constexpr long long ImageBudget = 8 * 1024;
+constexpr long long CompressedImageBudget = 4800;
 constexpr unsigned PageSize = 4096;
 constexpr unsigned long long StackFrameBudget = 256;
 constexpr unsigned PoolRepeats = 3;

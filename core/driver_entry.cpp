@@ -9,15 +9,6 @@
 
 namespace {
 
-EFI_STATUS InitDebugOutputTargetsStep(EFI_HANDLE, EFI_SYSTEM_TABLE *) { return InitDebugOutputTargets(); }
-
-// The fixed start-up order: the debug output targets come last, after the HOB
-// list and the heap-buffer registry that one of them looks its buffer up in.
-constexpr StartupStep StartupSteps[] = {
-    CaptureServiceTables,  CaptureRuntimeServices, EmptyStartupStep,
-    CaptureHobList,        InitHeapBufferRegistry, InitDebugOutputTargetsStep,
-};
-
 EFI_STATUS EFIAPI UnloadImageResources(EFI_HANDLE) { return EFI_SUCCESS; }
 
 }  // namespace
@@ -38,11 +29,15 @@ EFI_STATUS CaptureRuntimeServices(EFI_HANDLE, EFI_SYSTEM_TABLE *SystemTable) {
 // has nothing for: it stays so that the steps keep their order and positions.
 EFI_STATUS EmptyStartupStep(EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; }
 
+// The fixed start-up order: the debug output targets come last, after the HOB
+// list and the heap-buffer registry that one of them looks its buffer up in.
 void RunStartupSteps(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
-  for (StartupStep Step : StartupSteps) {
-    EFI_STATUS Status = Step(ImageHandle, SystemTable);
-    AssertStatus(Status);
-  }
+  AssertStatus(CaptureServiceTables(ImageHandle, SystemTable));
+  AssertStatus(CaptureRuntimeServices(ImageHandle, SystemTable));
+  AssertStatus(EmptyStartupStep(ImageHandle, SystemTable));
+  AssertStatus(CaptureHobList(ImageHandle, SystemTable));
+  AssertStatus(InitHeapBufferRegistry(ImageHandle, SystemTable));
+  AssertStatus(InitDebugOutputTargets());
 }
 
 // Empty on purpose: no start-up step takes anything that must be given back.

@@ -4,8 +4,6 @@
 #include "core/driver_entry_settings.h"
 #include "efi_system_table.h"
 
-using StartupStep = EFI_STATUS (*)(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
-
 extern "C" EFI_STATUS EFIAPI DriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
 
 // The start-up sequence proper, with the revision check and unload

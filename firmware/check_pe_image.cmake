@@ -5,7 +5,8 @@
 # base-relocation directory and a .reloc section, sections 4 KiB aligned in
 # memory (the loaders need page-aligned sections, whatever the file
 # alignment) and none both writable and executable. Without PDB_NAME the
-# image has no debug directory. With it (a driver image) its ImageBase is 0
+# image has no debug directory. With it (a driver image) its DOS stub program
+# is all zero (blanked after the link), its ImageBase is 0
 # and its debug directory is one CodeView entry, time stamp 0, whose RSDS
 # record names exactly PDB_NAME: no build path. No image has a .debug*
 # section (nor one named from the string table, as DWARF sections are). Fails with a message naming every check that does not hold.
@@ -53,6 +54,18 @@ expect("dos-magic-MZ" DosMagic EQUAL 23117)
 read_le(60 4 PeOffset)
 read_le(${PeOffset} 4 PeSignature)
 expect("pe-signature" PeSignature EQUAL 17744)
+if(DEFINED PDB_NAME)
+  # A driver image's DOS stub program is blanked after the link.
+  math(EXPR StubChars "(${PeOffset} - 64) * 2")
+  set(StubBlank FALSE)
+  if(StubChars GREATER 0)
+    string(SUBSTRING "${Hex}" 128 ${StubChars} Stub)
+    if(Stub MATCHES "^0+$")
+      set(StubBlank TRUE)
+    endif()
+  endif()
+  expect("dos-stub-blank" StubBlank)
+endif()
 
 math(EXPR CoffOffset "${PeOffset} + 4")
 read_le(${CoffOffset} 2 Machine)

@@ -8,7 +8,9 @@
 #include "handoff/hob_list.h"
 #include "platform/error_stop.h"
 
-DRIVER_STATE constinit HeapRegistryInterface HeapRegistry = {HeapRegistryVersion, {nullptr, nullptr}};
+// Zero until InitHeapBufferRegistry fills it (Version too) before installing
+// it: zero state takes no bytes of the image file.
+DRIVER_STATE constinit HeapRegistryInterface HeapRegistry = {};
 DRIVER_STATE constinit ListLink *HeapRegistryHead = nullptr;
 
 namespace {
@@ -22,19 +24,11 @@ constexpr UINTN HeapHobPayloadOffset = HeapHobHeaderOffset + sizeof(HeapBufferHe
 
 EFI_STATUS ImportHeapBuffer(const HeapBufferHeader *Header, HeapBufferNode **Node) {
   const UINTN NodeSize = static_cast<UINTN>(Header->Size) + sizeof(HeapBufferNode);
-  HeapBufferNode *NewNode = nullptr;
-  if (Header->PoolKind == HeapBufferRuntimePoolKind) {
-    NewNode = static_cast<HeapBufferNode *>(AllocRuntimePool(NodeSize));
-    if (NewNode == nullptr) {
-      ErrorStop(ErrorStopRuntimePoolExhausted);
-    }
-  } else {
-    NewNode = static_cast<HeapBufferNode *>(AllocBootPool(NodeSize));
-    if (NewNode == nullptr) {
-      ErrorStop(ErrorStopBootPoolExhausted);
-    }
-  }
+  const bool Runtime = Header->PoolKind == HeapBufferRuntimePoolKind;
+  auto *NewNode = static_cast<HeapBufferNode *>(Runtime ? AllocRuntimePool(NodeSize) : AllocBootPool(NodeSize));
   if (NewNode == nullptr) {
+    // The stop returns where the environment lets it.
+    ErrorStop(Runtime ? ErrorStopRuntimePoolExhausted : ErrorStopBootPoolExhausted);
     return EFI_UNSUPPORTED;
   }
   *Node = NewNode;

@@ -64,7 +64,10 @@ inline constexpr McaInstanceTableChoice McaInstanceTables[] = {
 // table lists it. McaType is not looked at.
 UINT8 McaInstanceIndex(UINT64 McaIpid);
 
-inline constexpr UINT32 AnyMcaType = 0xFFFFFFFF;
+// A row's McaType that takes a bank of any McaType. 0xFFFF is a McaType
+// value too: no row names it, and a row of AnyMcaType takes such a bank as it
+// takes every other, so the one 16-bit column says both.
+inline constexpr UINT16 AnyMcaType = 0xFFFF;
 
 // A test of one MCA_STATUS bit (Val, SyndV).
 enum class McaBitTest : UINT8 { BitAny, BitSet, BitClear };
@@ -75,7 +78,7 @@ enum class McaExtTest : UINT8 { ExtAny, ExtIs, ExtIsNot };
 // AnyMcaType) whose state passes all three tests.
 struct McaBankMatch {
   UINT16 HardwareID;
-  UINT32 McaType;  // AnyMcaType or the 16-bit McaType
+  UINT16 McaType;  // AnyMcaType or the McaType
   McaBitTest Val;
   McaExtTest ExtTest;
   UINT8 Ext;

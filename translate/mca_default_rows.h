@@ -33,11 +33,9 @@ struct McaSelCodes {
   bool EventData3InfoBits;  // ErrorInformation bits 4:2 are ORed in
 };
 
-// The bank bounds are as wide as BankNumber, so that the scan compares them
-// without widening each one first.
 struct McaEntryKindRow {
-  UINT64 FirstBank;  // BankNumber from FirstBank to LastBank
-  UINT64 LastBank;
+  UINT8 FirstBank;  // BankNumber from FirstBank to LastBank
+  UINT8 LastBank;
   McaEntryKind Kind;
   bool RequiresVal;
   UINT8 Ext;        // ErrorCodeExt
@@ -47,9 +45,9 @@ struct McaEntryKindRow {
 
 namespace McaRowNames {
 using enum McaSeverityRule;
-inline constexpr UINT64 UmcFirst = McaBankUmcFirst;
-inline constexpr UINT64 UmcLast = McaBankUmcLast;
-inline constexpr UINT64 Fabric = McaBankDataFabric;
+inline constexpr UINT8 UmcFirst = McaBankUmcFirst;
+inline constexpr UINT8 UmcLast = McaBankUmcLast;
+inline constexpr UINT8 Fabric = McaBankDataFabric;
 inline constexpr UINT8 Oem = SmbiosEventOem;
 
 // Descriptor: {type from ECC class, type, code, code severity, detail is the

@@ -44,12 +44,13 @@ UINT32 WalkEccSymbolSize(bool HonourX16Symbols) {
 // Which syndrome bits belong to the symbol: the first row of the symbol size
 // that lists the symbol decides. A mask of 0 means single-bit at once.
 struct EccSymbolMaskRow {
-  UINT32 SymbolSize;
+  UINT8 SymbolSize;
   UINT8 FirstSymbol;
   UINT8 LastSymbol;
   UINT8 OtherSymbol;  // also listed
   UINT32 Mask;
 };
+static_assert(sizeof(EccSymbolMaskRow) == 8);
 
 inline constexpr UINT8 AnySymbolFirst = 0x00;
 inline constexpr UINT8 AnySymbolLast = 0xFF;
@@ -57,15 +58,9 @@ inline constexpr UINT8 AnySymbolLast = 0xFF;
 // IsMultiBitEcc takes any symbol, but ClassifyEccError only ever passes an
 // even one (EccSymbolOf), so the odd symbols 0x11 and 0x1F of these rows are
 // reached by direct callers of IsMultiBitEcc alone. They are part of its
-// definition: keep them.
-constexpr EccSymbolMaskRow DefaultMaskRows[] = {
-    {8, 0x00, 0x07, 0x11, 0x000000FF},
-    {8, 0x08, 0x0E, 0x12, 0x0000FF00},
-    {8, AnySymbolFirst, AnySymbolLast, 0, 0},
-    {4, AnySymbolFirst, AnySymbolLast, 0, 0x0000000F},
-};
-
-constexpr EccSymbolMaskRow F17M3MaskRows[] = {
+// definition: keep them. One table serves both variants: the x16 rows are
+// reached at symbol size 16 alone, which only VariantF17M3's walk reports.
+constexpr EccSymbolMaskRow MaskRows[] = {
     {16, 0x00, 0x0F, 0x1F, 0x0000FFFF},
     {16, 0x10, 0x14, 0x20, 0xFFFF0000},
     {16, AnySymbolFirst, AnySymbolLast, 0, 0x0000000F},
@@ -77,9 +72,8 @@ constexpr EccSymbolMaskRow F17M3MaskRows[] = {
 
 inline constexpr UINT32 FallbackMask = 0x0000000F;
 
-template <UINTN RowCount>
-UINT32 SymbolMask(const EccSymbolMaskRow (&Rows)[RowCount], UINT32 Size, UINT8 Symbol) {
-  for (const EccSymbolMaskRow &Row : Rows) {
+UINT32 SymbolMask(UINT32 Size, UINT8 Symbol) {
+  for (const EccSymbolMaskRow &Row : MaskRows) {
     if (Row.SymbolSize == Size &&
         ((Symbol >= Row.FirstSymbol && Symbol <= Row.LastSymbol) || Symbol == Row.OtherSymbol)) {
       return Row.Mask;
@@ -111,29 +105,30 @@ bool EccSyndromeUsable(UINT64 McaSynd) {
 // Bits 13:9 of MCA_SYND placed in bits 5:1.
 UINT8 EccSymbolOf(UINT64 McaSynd) { return static_cast<UINT8>((McaSyndErrorInformation(McaSynd) >> 8) & 0x3E); }
 
-using MultiBitTest = UINT8 (*)(UINT8 Symbol, UINT32 Syndrome);
+// Both variants' test at the size their walk reports.
+UINT8 MultiBitAtSize(UINT32 Size, UINT8 Symbol, UINT32 Syndrome) {
+  return MultiBitUnderMask(SymbolMask(Size, Symbol), Syndrome);
+}
 
-EccErrorClass Classify(UINT64 McaSynd, MultiBitTest IsMultiBit) {
+EccErrorClass Classify(UINT64 McaSynd, bool HonourX16Symbols) {
   if (!EccSyndromeUsable(McaSynd)) {
     return EccClassNone;
   }
-  return IsMultiBit(EccSymbolOf(McaSynd), McaSyndSyndrome(McaSynd)) == 1 ? EccClassMultiBit : EccClassSingleBit;
+  return MultiBitAtSize(WalkEccSymbolSize(HonourX16Symbols), EccSymbolOf(McaSynd), McaSyndSyndrome(McaSynd)) == 1
+             ? EccClassMultiBit
+             : EccClassSingleBit;
 }
 
 }  // namespace
 
 namespace VariantDefault {
 UINT32 GetEccSymbolSize(void) { return WalkEccSymbolSize(false); }
-UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) {
-  return MultiBitUnderMask(SymbolMask(DefaultMaskRows, GetEccSymbolSize(), Symbol), Syndrome);
-}
-EccErrorClass ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, IsMultiBitEcc); }
+UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) { return MultiBitAtSize(GetEccSymbolSize(), Symbol, Syndrome); }
+EccErrorClass ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, false); }
 }  // namespace VariantDefault
 
 namespace VariantF17M3 {
 UINT32 GetEccSymbolSize(void) { return WalkEccSymbolSize(true); }
-UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) {
-  return MultiBitUnderMask(SymbolMask(F17M3MaskRows, GetEccSymbolSize(), Symbol), Syndrome);
-}
-EccErrorClass ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, IsMultiBitEcc); }
+UINT8 IsMultiBitEcc(UINT8 Symbol, UINT32 Syndrome) { return MultiBitAtSize(GetEccSymbolSize(), Symbol, Syndrome); }
+EccErrorClass ClassifyEccError(UINT64 McaSynd) { return Classify(McaSynd, true); }
 }  // namespace VariantF17M3

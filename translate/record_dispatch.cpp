@@ -22,7 +22,9 @@ EFI_STATUS InitSelRecordFrame(SelRecord *Record) {
   return EFI_SUCCESS;
 }
 
-void InitSelSensorFrame(SelRecord *Record, UINT8 SensorType) {
+// Out of line: inlined, each SEL builder of both variants would carry its own
+// copy of the frame's stores.
+__attribute__((noinline)) void InitSelSensorFrame(SelRecord *Record, UINT8 SensorType) {
   static_cast<void>(InitSelRecordFrame(Record));
   Record->SensorType = SensorType;
   Record->SensorNumber = 0x00;

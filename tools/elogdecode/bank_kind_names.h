@@ -15,7 +15,7 @@ struct BankKindName {
   bool known = false;
 };
 
-// mcaType as a row holds it: a 16-bit McaType or the driver's AnyMcaType.
+// mcaType as a row holds it: a McaType or the driver's AnyMcaType.
 BankKindName NameOfBankKind(uint16_t hardwareId, uint32_t mcaType);
 
 }  // namespace elogdecode
