@@ -1,7 +1,11 @@
-// The two output formats: one JSON object per record, or a block of text
-// per record for a person.
+// The outputs: per record a JSON object or a block of text for a person, the
+// listing (one line per SEL record, for a SEL of hundreds read first at a
+// glance: which unit, where, how severe), what `ipmitool sel elist` makes of
+// a record, and the catalogue of every form.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,5 +39,48 @@ AnswerTerms ReaderTermsOf(const Answer &answer, const Topology &platform);
 void WritePlace(JsonWriter &w, const InputRecord &record);
 // "record 3 (line 5)", "record 2 (offset 16)": where a record was read.
 std::string RecordPlace(const InputRecord &record);
+
+// What `ipmitool sel elist` prints for a SEL record after its ID, date and
+// time columns ("Memory | Correctable ECC | Asserted | CPU 1 DIMM 0"); or,
+// for a sensor or event type this driver never writes, what is not
+// modelled. IpmitoolNotes: where that reading misleads for one answer
+// (ipmitool reads event data 3 of a memory record as a CPU, low 4 bits, and
+// DIMM, high 4 bits, number, names no sensor type for the OEM type 0xC0,
+// and shows no PCI bus, device or function).
+std::string IpmitoolElist(const Bytes &sel);
+std::vector<std::string> IpmitoolNotes(const Bytes &sel, const Answer &answer);
+
+// The BMC's fields of a SEL record and the first answer in a reader's terms.
+struct ListingEntry {
+  unsigned recordId = 0;
+  std::optional<uint32_t> timestamp;  // none in an OEM record without one (record type 0xE0-0xFF)
+  std::string time;                   // "2027-01-01 03:10:05" (UTC), "pre-init", or "no timestamp"
+  std::vector<std::string> variants;  // those that explain the record; none: not the driver's
+  std::string unit;
+  std::string where;
+  std::string severity;
+  size_t answers = 0;                 // over every variant
+};
+
+ListingEntry ListingOf(const InputRecord &record, const std::vector<Verdict> &verdicts);
+
+// The BMC's record ID of a SEL record (bytes 0-1).
+unsigned SelRecordId(const std::vector<uint8_t> &bytes);
+// A timestamp as the listing shows it.
+std::string ListingTime(std::optional<uint32_t> timestamp);
+
+// The column heads, a line.
+std::string ListingHead();
+// A line, or a JSON object without its newline.
+std::string ListingTextLine(const ListingEntry &entry);
+std::string ListingJsonLine(const InputRecord &record, const ListingEntry &entry);
+std::string ListingErrorLine(const InputRecord &record);
+
+// The catalogue of each explainer's variant, as Markdown or one JSON object
+// per form: every record form the driver writes with the meaning of each
+// byte. Constant bytes are what the driver writes; a byte that follows the
+// enumerated fields lists each value with the fields that give it; a byte
+// copied from a field names the field.
+std::string RecordCatalog(const std::vector<RecordExplainer> &explainers, bool json);
 
 }  // namespace elogdecode

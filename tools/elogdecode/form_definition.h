@@ -77,4 +77,25 @@ struct RecordForm {
   bool memory = false;  // an error of a memory controller or a memory test
 };
 
+// Every form in which the driver can write a record, per variant, built once
+// (the forms stay where they are): the machine-check forms from the driver's
+// bank-kind rows, the forms of the other kinds from the fields their
+// builders read. A form that gives no record in a variant (a kind without a
+// SEL form there) is listed all the same; its table tells.
+const std::vector<RecordForm> &FormsOf(Variant variant);
+
+// The protocol entry of a kind, as the text names it: "LogMcaError".
+const char *EntryName(ReportKind kind);
+
+// The name of a machine-check unit kind that the driver's bank-kind rows
+// name by HardwareID and McaType (mcaType as a row holds it: a 16-bit
+// McaType or the driver's AnyMcaType), in the decoder's own words; a kind
+// without a name of its own is shown by its numbers (a unit test fails for it).
+struct BankKindName {
+  std::string name;  // "NBIO"
+  std::string slug;  // "nbio", for form ids
+  bool known = false;
+};
+BankKindName NameOfBankKind(uint16_t hardwareId, uint32_t mcaType);
+
 }  // namespace elogdecode

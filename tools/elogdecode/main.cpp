@@ -15,11 +15,8 @@
 #include "tools/elogdecode/decoded_output.h"
 #include "tools/elogdecode/decoder_options.h"
 #include "tools/elogdecode/live_sel.h"
-#include "tools/elogdecode/record_catalog.h"
-#include "tools/elogdecode/report_field_list.h"
 #include "tools/elogdecode/record_explainer.h"
 #include "tools/elogdecode/record_input.h"
-#include "tools/elogdecode/record_listing.h"
 
 namespace {
 

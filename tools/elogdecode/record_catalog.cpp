@@ -1,12 +1,11 @@
-#include "tools/elogdecode/record_catalog.h"
+#include "tools/elogdecode/decoded_output.h"
 
 #include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
-#include "tools/elogdecode/record_explainer.h"
-#include "tools/elogdecode/driver_forms.h"
+#include "tools/elogdecode/form_definition.h"
 #include "tools/elogdecode/text_words.h"
 
 namespace elogdecode {

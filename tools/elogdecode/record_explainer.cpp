@@ -1,6 +1,6 @@
 #include "tools/elogdecode/record_explainer.h"
 
-#include "tools/elogdecode/driver_forms.h"
+#include "tools/elogdecode/form_definition.h"
 #include "tools/elogdecode/text_words.h"
 #include "tools/elogsim/record_decoder.h"
 

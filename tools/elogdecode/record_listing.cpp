@@ -1,10 +1,8 @@
-#include "tools/elogdecode/record_listing.h"
+#include "tools/elogdecode/decoded_output.h"
 
 #include <cstdio>
 #include <ctime>
 
-#include "tools/elogdecode/decoded_output.h"
-#include "tools/elogdecode/json_writer.h"
 #include "tools/elogdecode/text_words.h"
 #include "tools/elogsim/options.h"
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -106,5 +107,12 @@ std::string_view SeverityMeaning(ReportKind kind, uint64_t raw);
 // field 0, an McaLocation and a DIMM selector given, a syndrome of type 2
 // without a usable length (ECC class none).
 Report BaseReport(ReportKind kind);
+
+// elogdecode --fields: one JSON line per field of each kind, in the table's
+// order: {"kind":K,"name":N,"label":L,"term":T,"role":R,"variants":[V,...],
+// "bound":B|null,"derived":TEXT|null,"schema":TEXT|null}. The schema
+// document's field list is generated from it, and the tests read from it
+// which fields each kind's answers must account for.
+std::string ReportFieldList();
 
 }  // namespace elogdecode
