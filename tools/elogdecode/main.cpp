@@ -81,7 +81,7 @@ int main(int argc, char **argv) {
   std::function<RecordReader::Result(InputRecord &)> nextRecord;
   if (options.IsLive()) {
     LiveConnection connection = options.live.connection;
-    if (options.live.host) {
+    if (options.live.Lan()) {
       std::string warning;
       const std::string error = ReadLivePassword(options.live, connection.password, warning);
       if (!warning.empty()) std::cerr << "elogdecode: warning: " << warning << "\n";
