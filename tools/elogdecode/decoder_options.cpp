@@ -1,5 +1,7 @@
 #include "tools/elogdecode/decoder_options.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "tools/cli/command_line.h"
@@ -59,16 +61,15 @@ constexpr Named<bool DecoderOptions::*> Flags[] = {
     {"--list", &DecoderOptions::list},       {"--driver-only", &DecoderOptions::driverOnly},
     {"--fields", &DecoderOptions::fields},   {"--inband", &DecoderOptions::inband}};
 constexpr Named<std::optional<unsigned> DecoderOptions::*> Counts[] = {{"--sockets", &DecoderOptions::sockets},
-                                                                        {"--dies", &DecoderOptions::dies},
-                                                                        {"--channels", &DecoderOptions::channels},
-                                                                        {"--dimms", &DecoderOptions::dimms}};
-// The options with a value besides the counts, TRUE for those only a LAN session takes.
-constexpr Named<bool> Valued[] = {
-    {"--variant", false},       {"--format", false},          {"--format-in", false},
-    {"--show", false},          {"--host", false},            {"--port", true},
-    {"--user", true},           {"--password-file", true},    {"--driver-type", true},
-    {"--cipher-suite-id", true}, {"--privilege-level", true}, {"--authentication-type", true},
-    {"--workaround-flags", false}, {"--session-timeout", false}, {"--retransmission-timeout", false}};
+                                                                       {"--dies", &DecoderOptions::dies},
+                                                                       {"--channels", &DecoderOptions::channels},
+                                                                       {"--dimms", &DecoderOptions::dimms}};
+// The options with a value besides the counts, and those of them that only a LAN session takes.
+constexpr std::string_view Valued[] = {
+    "--variant", "--format",           "--format-in",       "--show",
+    "--host",    "--workaround-flags", "--session-timeout", "--retransmission-timeout"};
+constexpr std::string_view LanOnly[] = {"--port", "--user", "--password-file", "--driver-type", "--cipher-suite-id",
+                                        "--privilege-level", "--authentication-type"};
 
 constexpr Named<TextForm> TextForms[] = {
     {"hex", TextForm::Hex}, {"ipmi-sel-hex", TextForm::HexDump}, {"detect", TextForm::Detected}};
@@ -83,7 +84,7 @@ std::string TakeOption(DecoderOptions &o, const std::string &name, const std::st
   LiveConnection &c = o.live.connection;
   const std::string notValue = ", not \"" + value + "\"";
   unsigned n = 0;
-  if (const auto *option = Find(Valued, name)) o.live.lanOptionGiven |= option->value;
+  if (std::find(std::begin(LanOnly), std::end(LanOnly), name) != std::end(LanOnly)) o.live.lanOptionGiven = true;
   if (const auto *flag = Find(Flags, name)) {
     o.*flag->value = true;
   } else if (const auto *count = Find(Counts, name)) {
@@ -160,14 +161,19 @@ std::string CombinationError(const DecoderOptions &o, size_t argCount) {
       {!o.IsLive() && !c.workarounds.empty(), "--workaround-flags needs --host or --inband"},
       {c.authenticationType && !c.ipmi15, "--authentication-type is for an IPMI 1.5 session (--driver-type LAN)"},
       {o.IsLive() && (o.file || o.raw || o.smbios || textFormNamed),
-       std::string(o.inband ? "--inband" : "--host") + " reads the BMC's SEL: it takes no FILE, --raw, --smbios or --format-in"},
+       std::string(o.inband ? "--inband" : "--host") +
+           " reads the BMC's SEL: it takes no FILE, --raw, --smbios or --format-in"},
       {o.raw && textFormNamed, "--raw and --format-in name the input twice"},
       {o.smbios && o.list, "--list lists SEL records; --smbios reads descriptors"},
-      {o.smbios && o.textForm == TextForm::HexDump, "--format-in ipmi-sel-hex reads SEL records; --smbios reads descriptors"},
-      {o.list && o.verbose, "--list prints a line per record: --verbose is for the full answers (--show IDS without --list)"},
-      {o.catalog && (o.IsLive() || o.list || o.driverOnly || !o.shown.empty() || textFormNamed), "--catalog reads no input"},
+      {o.smbios && o.textForm == TextForm::HexDump,
+       "--format-in ipmi-sel-hex reads SEL records; --smbios reads descriptors"},
+      {o.list && o.verbose,
+       "--list prints a line per record: --verbose is for the full answers (--show IDS without --list)"},
+      {o.catalog && (o.IsLive() || o.list || o.driverOnly || !o.shown.empty() || textFormNamed),
+       "--catalog reads no input"},
       {o.raw && o.smbios, "--raw reads SEL records only; --smbios takes hex lines"},
-      {!o.shown.empty() && o.smbios, "--show picks SEL records by record ID; --smbios reads descriptors, which have none"},
+      {!o.shown.empty() && o.smbios,
+       "--show picks SEL records by record ID; --smbios reads descriptors, which have none"},
       {o.catalog && (o.file || o.raw || o.smbios), "--catalog reads no input"},
       {o.catalog && (o.verbose || platform), "--catalog prints every form: it takes no --verbose and no platform"},
   };
@@ -186,7 +192,8 @@ ParsedDecoderCommandLine ParseDecoderCommandLine(const std::vector<std::string> 
   std::vector<std::string_view> valued;
   for (const auto &flag : Flags) flags.push_back(flag.name);
   for (const auto &count : Counts) valued.push_back(count.name);
-  for (const auto &option : Valued) valued.push_back(option.name);
+  valued.insert(valued.end(), std::begin(Valued), std::end(Valued));
+  valued.insert(valued.end(), std::begin(LanOnly), std::end(LanOnly));
   const auto handle = [&o](const std::string &name, const std::string &value) { return TakeOption(o, name, value); };
   result.error = toolcli::ScanCommandLine(args, flags, valued, handle, o.file);
   o.live.connection.inband = o.inband;
@@ -338,7 +345,8 @@ Example:
 
 A bad record (a raw file whose length is no multiple of 16, raw records that
 are hex text, a line that is not hex, has the wrong length or is longer than
-)" + std::to_string(toolcli::MaxLineBytes) + R"( bytes not counting its line end) is reported as
+)" + std::to_string(toolcli::MaxLineBytes) +
+         R"( bytes not counting its line end) is reported as
 "elogdecode: record N: REASON" on standard error and in the output; the
 others are still decoded. Exit status: 0 when every record was read, 1 when a
 record was bad, 2 for a bad command line, an input or a BMC that cannot be

@@ -37,12 +37,12 @@ struct DecoderOptions {
   std::optional<unsigned> dies;
   std::optional<unsigned> channels;
   std::optional<unsigned> dimms;
-  std::optional<std::string> file;  // standard input when absent or "-"
+  std::optional<std::string> file;         // standard input when absent or "-"
   TextForm textForm = TextForm::Detected;  // which lines hex input holds (--format-in)
-  bool list = false;        // one line per record
-  bool driverOnly = false;  // only the records the driver can have written
-  std::vector<unsigned> shown;  // only these BMC record IDs (--show); every record when empty
-  bool inband = false;  // the BMC read in-band (the live connection's, once parsed)
+  bool list = false;                       // one line per record
+  bool driverOnly = false;                 // only the records the driver can have written
+  std::vector<unsigned> shown;             // only these BMC record IDs (--show); every record when empty
+  bool inband = false;                     // the BMC read in-band (the live connection's, once parsed)
   LiveRequest live;
   bool IsLive() const { return live.Lan() || inband; }
 };
