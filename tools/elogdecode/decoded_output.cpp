@@ -80,6 +80,19 @@ void WriteReportJson(JsonWriter &w, const elogsim::Report &report) {
   w.EndObject();
 }
 
+// What the values of a severity mean where the record tells it by the event
+// offset, each meaning once.
+std::vector<std::string> SeverityMeanings(ReportKind kind, const Constraint &c) {
+  std::vector<std::string> meanings;
+  for (const auto &[low, high] : c.ranges) {
+    for (uint64_t raw : {low, high}) {
+      const std::string meaning(SeverityMeaning(kind, raw));
+      if (std::find(meanings.begin(), meanings.end(), meaning) == meanings.end()) meanings.push_back(meaning);
+    }
+  }
+  return meanings;
+}
+
 void WriteField(JsonWriter &w, ReportKind kind, const FieldAnswer &f) {
   const Constraint &c = f.constraint;
   const FieldWords &words = f.field->words;
@@ -100,16 +113,7 @@ void WriteField(JsonWriter &w, ReportKind kind, const FieldAnswer &f) {
     }
     w.EndArray();
     // A severity has names in every kind: what its offset says.
-    if (words.role == ReaderRole::Severity) {
-      std::vector<std::string> names;
-      for (const auto &[low, high] : c.ranges) {
-        for (uint64_t raw : {low, high}) {
-          const std::string name(SeverityMeaning(kind, raw));
-          if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-        }
-      }
-      w.Key("names").Strings(names);
-    }
+    if (words.role == ReaderRole::Severity) w.Key("names").Strings(SeverityMeanings(kind, c));
   }
   if (!words.derived.empty()) w.Key("derived").String(words.derived);
   w.EndObject();
@@ -170,28 +174,12 @@ void WritePlace(JsonWriter &w, const InputRecord &record) {
 
 namespace {
 
-// The fields of a record that the BMC sets.
-std::vector<RecordPart> BmcParts(RecordKind kind) {
-  std::vector<RecordPart> parts;
-  for (const RecordPart &part : PartsOf(kind)) {
-    if (part.use == PartUse::Bmc) parts.push_back(part);
-  }
-  return parts;
-}
-
-size_t PackedByte(const PackedAnswer &p, const RecordForm &form) {
-  for (const PackedField &f : form.packed) {
-    if (f.high == p.high) return f.byte;
-  }
-  return 0;
-}
-
 // "socket 1, die 2 (the location byte 0x12 is (socket << 4 | die) & 0xff;
 // read with die below 16)".
 std::string PackedFormula(const PackedAnswer &p, const RecordForm &form) {
   const unsigned lowLimit = 1u << p.shift;
   return std::string(p.high->label) + " " + std::to_string(p.value >> p.shift) + ", " + std::string(p.low->label) +
-         " " + std::to_string(p.value & (lowLimit - 1)) + " (" + ByteName(form.record, PackedByte(p, form)) + " " +
+         " " + std::to_string(p.value & (lowLimit - 1)) + " (" + ByteName(form.record, p.byte) + " " +
          Hex2(p.value) + " is (" + std::string(p.high->label) + " << " + std::to_string(p.shift) + " | " +
          std::string(p.low->label) + ") & 0xff: read with " + std::string(p.low->label) + " below " +
          std::to_string(lowLimit) + ")";
@@ -249,14 +237,7 @@ std::string PackedReadingText(const PackedAnswer &p, const Topology &platform) {
 std::string FieldText(ReportKind kind, const FieldAnswer &f) {
   if (f.field->words.role == ReaderRole::Severity) {
     if (f.constraint.IsNamed()) return f.text;
-    std::vector<std::string> meanings;
-    for (const auto &[low, high] : f.constraint.ranges) {
-      for (uint64_t raw : {low, high}) {
-        const std::string m(SeverityMeaning(kind, raw));
-        if (std::find(meanings.begin(), meanings.end(), m) == meanings.end()) meanings.push_back(m);
-      }
-    }
-    return JoinWords(meanings) + " (" + std::string(f.field->label) + " " + f.text + ")";
+    return JoinWords(SeverityMeanings(kind, f.constraint)) + " (" + std::string(f.field->label) + " " + f.text + ")";
   }
   std::string text = std::string(f.field->words.term) + " " + f.text;
   if (!f.constraint.IsNamed() && f.constraint.mask != ~uint64_t{0}) {
@@ -360,7 +341,7 @@ std::string JsonRecordLine(const InputRecord &record, RecordKind kind, const std
   w.Key("bytes").String(elogsim::HexBytes(record.bytes, false));
   if (kind == RecordKind::Sel) {
     w.Key("bmc").BeginObject();
-    for (const RecordPart &part : BmcParts(kind)) w.Key(part.key).Unsigned(PartValue(part, record.bytes));
+    for (const RecordPart *part : PartsUsedAs(kind, PartUse::Bmc)) w.Key(part->key).Unsigned(PartValue(*part, record.bytes));
     w.EndObject();
     w.Key("ipmitool").String(IpmitoolElist(record.bytes));
   }
@@ -404,9 +385,9 @@ std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const st
                     elogsim::HexBytes(record.bytes, true) + "\n";
   if (kind == RecordKind::Sel) {
     std::vector<std::string> bmc;
-    for (const RecordPart &part : BmcParts(kind)) {
-      bmc.push_back(std::string(part.name) + " " +
-                    HexText(PartValue(part, record.bytes), static_cast<int>(2 * part.width)));
+    for (const RecordPart *part : PartsUsedAs(kind, PartUse::Bmc)) {
+      bmc.push_back(std::string(part->name) + " " +
+                    HexText(PartValue(*part, record.bytes), static_cast<int>(2 * part->width)));
     }
     out += "  " + JoinWords(bmc, ", ") + ": the BMC's, not judged\n";
     out += "  ipmitool sel elist: " + IpmitoolElist(record.bytes) + "\n";
@@ -426,8 +407,8 @@ std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const st
   return out;
 }
 
-std::string TextErrorBlock(const InputRecord &record) {
-  return RecordPlace(record) + ": bad record, not decoded: " + record.error + "\n\n";
+std::string TextErrorLine(const InputRecord &record) {
+  return RecordPlace(record) + ": bad record, not decoded: " + record.error + "\n";
 }
 
 }  // namespace elogdecode

@@ -23,7 +23,8 @@ std::string JsonErrorLine(const InputRecord &record);
 // verbose: each answer also as the driver names the fields.
 std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const std::vector<Verdict> &verdicts,
                             bool verbose);
-std::string TextErrorBlock(const InputRecord &record);
+// A bad record: a line (in a block, or the listing's).
+std::string TextErrorLine(const InputRecord &record);
 
 // An answer in a BMC engineer's words, each part joined as the text output
 // prints it; a part the answer has nothing for is empty.
@@ -74,7 +75,6 @@ std::string ListingHead();
 // A line, or a JSON object without its newline.
 std::string ListingTextLine(const ListingEntry &entry);
 std::string ListingJsonLine(const InputRecord &record, const ListingEntry &entry);
-std::string ListingErrorLine(const InputRecord &record);
 
 // The catalogue of each explainer's variant, as Markdown or one JSON object
 // per form: every record form the driver writes with the meaning of each

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "tools/elogdecode/text_words.h"
 #include "translate/mca_bank_decoding.h"
@@ -407,21 +408,11 @@ const std::vector<RecordForm> &FormsOf(Variant variant) {
 }
 
 const char *EntryName(ReportKind kind) {
-  switch (kind) {
-    case ReportKind::Mca:
-      return "LogMcaError";
-    case ReportKind::Pcie:
-      return "LogPcieError";
-    case ReportKind::MemTest:
-      return "LogMemTestError";
-    case ReportKind::Oem40:
-      return "LogOem40Error";
-    case ReportKind::Oem50:
-      return "LogOem50Error";
-    case ReportKind::Oem60:
-      return "LogOem60Error";
-  }
-  return "?";
+  // By ReportKind's values, in their order.
+  constexpr const char *Names[] = {"LogMcaError",   "LogPcieError",  "LogMemTestError",
+                                   "LogOem40Error", "LogOem50Error", "LogOem60Error"};
+  static_assert(std::size(Names) == static_cast<size_t>(ReportKind::Oem60) + 1);
+  return Names[static_cast<size_t>(kind)];
 }
 
 }  // namespace elogdecode

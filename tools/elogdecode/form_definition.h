@@ -38,6 +38,15 @@ struct EnumeratedField {
   uint64_t mask = ~uint64_t{0};  // the bits set by the raw values
   std::vector<EnumValue> values;
   bool complete = true;  // the values cover every value of the field (under mask)
+
+  // The labels of the values allowed (per value), or of every value.
+  std::vector<std::string> Labels(const std::vector<bool> &allowed = {}) const {
+    std::vector<std::string> labels;
+    for (size_t v = 0; v < values.size(); ++v) {
+      if (allowed.empty() || allowed[v]) labels.push_back(values[v].label);
+    }
+    return labels;
+  }
 };
 
 // A field whose bits [shift, shift + bits) give byte `byte`, through a

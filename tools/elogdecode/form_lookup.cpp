@@ -42,14 +42,6 @@ std::vector<FormState> FormStates(const RecordForm &form, Reencoder &encoder) {
   return states;
 }
 
-std::string EnumText(const EnumeratedField &e, const std::vector<bool> &allowed) {
-  std::vector<std::string> labels;
-  for (size_t v = 0; v < e.values.size(); ++v) {
-    if (allowed[v]) labels.push_back(e.values[v].label);
-  }
-  return JoinWords(labels);
-}
-
 // What the answer of one cube says of each field of the kind, in order.
 void DescribeFields(Answer &answer, const RecordForm &form, const Cube &cube, const Bytes &record,
                     const std::vector<const std::vector<uint64_t> *> &copiedValues) {
@@ -79,7 +71,7 @@ void DescribeFields(Answer &answer, const RecordForm &form, const Cube &cube, co
           constraint.Add(e.values[v].constraint);
         }
       }
-      answer.fields.push_back({f, constraint, EnumText(e, cube[d])});
+      answer.fields.push_back({f, constraint, JoinWords(e.Labels(cube[d]))});
     }
     for (size_t i = 0; i < form.copied.size(); ++i) {
       if (form.copied[i].field != f) continue;
@@ -89,7 +81,7 @@ void DescribeFields(Answer &answer, const RecordForm &form, const Cube &cube, co
       answer.fields.push_back({f, constraint, ConstraintText(constraint, f->hex)});
     }
     for (const PackedField &p : form.packed) {
-      if (p.high == f) answer.packed.push_back({p.high, p.low, p.shift, record[p.byte]});
+      if (p.high == f) answer.packed.push_back({p.high, p.low, p.shift, record[p.byte], p.byte});
       named = named || p.high == f || p.low == f;
     }
     if (!named) answer.open.push_back(f);
@@ -134,9 +126,7 @@ FormTable::FormTable(const RecordForm &form, Reencoder &encoder) : form_(&form),
   }
 
   for (size_t i = 0; i < written_.size(); ++i) {
-    std::vector<std::string> values;
-    for (uint8_t v : written_[i]) values.push_back(Hex2(v));
-    writtenText_.push_back(JoinWords(values));
+    writtenText_.push_back(HexWords(written_[i]));
     byteNames_.push_back(ByteName(form.record, i));
   }
   for (size_t i : JudgedBytes(form.record, Length())) {

@@ -51,6 +51,7 @@ struct PackedAnswer {
   const ReportField *low = nullptr;
   unsigned shift = 0;
   uint8_t value = 0;
+  size_t byte = 0;  // where the record holds it
 };
 
 struct Answer {

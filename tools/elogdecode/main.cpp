@@ -107,7 +107,7 @@ int main(int argc, char **argv) {
     if (!record.error.empty()) {
       status = ExitBadRecord;
       std::cerr << "elogdecode: " << RecordPlace(record) << ": " << record.error << "\n";
-      out.Write(json ? JsonErrorLine(record) + "\n" : options.list ? ListingErrorLine(record) : TextErrorBlock(record));
+      out.Write(json ? JsonErrorLine(record) + "\n" : TextErrorLine(record) + (options.list ? "" : "\n"));
     } else {
       if (picked && std::find(options.shown.begin(), options.shown.end(), SelRecordId(record.bytes)) ==
                         options.shown.end()) {

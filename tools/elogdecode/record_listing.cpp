@@ -113,8 +113,4 @@ std::string ListingJsonLine(const InputRecord &record, const ListingEntry &e) {
   return w.Text();
 }
 
-std::string ListingErrorLine(const InputRecord &record) {
-  return RecordPlace(record) + ": bad record, not decoded: " + record.error + "\n";
-}
-
 }  // namespace elogdecode

@@ -21,6 +21,14 @@ inline std::string JoinWords(const std::vector<std::string> &parts, const char *
   return out;
 }
 
+// "0x01, 0x02 or 0x03": byte values in hex, joined as JoinWords does.
+template <typename Values>
+std::string HexWords(const Values &values, const char *last = " or ") {
+  std::vector<std::string> parts;
+  for (unsigned v : values) parts.push_back(Hex2(v));
+  return JoinWords(parts, last);
+}
+
 // The parts with the separator between each two: "a; b; c".
 inline std::string Joined(const std::vector<std::string> &parts, const char *separator) {
   std::string out;
