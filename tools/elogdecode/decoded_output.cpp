@@ -47,12 +47,7 @@ void WriteReportJson(JsonWriter &w, const elogsim::Report &report) {
       } else {
         w.BeginObject().Key("socket").Unsigned(mca.locationSocket).Key("channel").Unsigned(mca.locationChannel).EndObject();
       }
-      w.Key("dimm");
-      if (mca.dimmNull) {
-        w.Null();
-      } else {
-        w.Unsigned(mca.dimm);
-      }
+      w.Key("dimm").UnsignedOrNull(mca.dimmNull ? std::nullopt : std::optional<uint64_t>(mca.dimm));
       break;
     }
     case elogsim::ReportKind::Pcie:

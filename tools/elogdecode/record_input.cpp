@@ -18,13 +18,15 @@ int HexDigit(char c) {
   return -1;
 }
 
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 // Hex digits of a line, its comment and blanks dropped; the reason when it is not hex.
 std::string Digits(const std::string &line, std::string &error) {
   std::string digits;
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (c == '#') break;
-    if (c == ' ' || c == '\t' || c == '\r') continue;
+    if (Blank(c)) continue;
     if (HexDigit(c) < 0) {
       const unsigned char u = static_cast<unsigned char>(c);
       if (u < 0x20 || u >= 0x7F) {
@@ -46,7 +48,7 @@ std::string Digits(const std::string &line, std::string &error) {
 bool LooksLikeHexText(const uint8_t *bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     const char c = static_cast<char>(bytes[i]);
-    if (HexDigit(c) < 0 && c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    if (HexDigit(c) < 0 && !Blank(c) && c != '\n') return false;
   }
   return true;
 }
@@ -88,8 +90,6 @@ constexpr DumpField DumpFields[] = {
     {"RID:", 2}, {"RT:", 1}, {"TS:", 4},  {"GID:", 2}, {"ER:", 1},  {"ST:", 1},
     {"SN:", 1},  {"EDIR:", 1}, {"ED1:", 1}, {"ED2:", 1}, {"ED3:", 1},
 };
-
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 size_t SkipBlanks(const std::string &line, size_t at) {
   while (at < line.size() && Blank(line[at])) ++at;

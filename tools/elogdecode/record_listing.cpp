@@ -94,12 +94,7 @@ std::string ListingJsonLine(const InputRecord &record, const ListingEntry &e) {
   w.BeginObject();
   WritePlace(w, record);
   w.Key("record_id").Unsigned(e.recordId);
-  w.Key("timestamp");
-  if (e.timestamp) {
-    w.Unsigned(*e.timestamp);
-  } else {
-    w.Null();
-  }
+  w.Key("timestamp").UnsignedOrNull(e.timestamp);
   w.Key("time").String(e.time);
   w.Key("driver").Bool(!e.variants.empty());
   w.Key("variants").Strings(e.variants);

@@ -301,15 +301,6 @@ constexpr std::string_view BoundNames[] = {"", "sockets", "dies", "channels", "d
 static_assert(std::size(RoleNames) == static_cast<size_t>(ReaderRole::Detail) + 1);
 static_assert(std::size(BoundNames) == static_cast<size_t>(Bound::PciFunctions) + 1);
 
-// A text, or null where the row has none.
-void TextOrNull(JsonWriter &w, std::string_view text) {
-  if (text.empty()) {
-    w.Null();
-  } else {
-    w.String(text);
-  }
-}
-
 }  // namespace
 
 const std::vector<const ReportField *> &FieldsOf(ReportKind kind, Variant variant) {
@@ -386,12 +377,9 @@ std::string ReportFieldList() {
       if (!f.words.onlyIn || *f.words.onlyIn == v) w.String(elogsim::VariantName(v));
     }
     w.EndArray();
-    w.Key("bound");
-    TextOrNull(w, BoundNames[static_cast<size_t>(f.words.bound)]);
-    w.Key("derived");
-    TextOrNull(w, f.words.derived);
-    w.Key("schema");
-    TextOrNull(w, f.words.schema);
+    w.Key("bound").StringOrNull(BoundNames[static_cast<size_t>(f.words.bound)]);
+    w.Key("derived").StringOrNull(f.words.derived);
+    w.Key("schema").StringOrNull(f.words.schema);
     w.EndObject();
     out += w.Text() + "\n";
   }

@@ -1,5 +1,7 @@
 #include "tools/elogdecode/state_cover.h"
 
+#include <algorithm>
+
 namespace elogdecode {
 
 namespace {
@@ -11,18 +13,6 @@ Cube Projection(const std::vector<State> &states, const std::vector<size_t> &siz
     for (size_t d = 0; d < sizes.size(); ++d) cube[d][s[d]] = true;
   }
   return cube;
-}
-
-size_t CountIn(const Cube &cube, const std::vector<State> &universe) {
-  size_t n = 0;
-  for (const State &s : universe) n += InCube(cube, s) ? 1 : 0;
-  return n;
-}
-
-size_t Allowed(const std::vector<bool> &values) {
-  size_t n = 0;
-  for (bool v : values) n += v ? 1 : 0;
-  return n;
 }
 
 // Joins cubes that differ in one field only, until none do.
@@ -72,11 +62,12 @@ std::vector<Cube> CoverStates(const std::vector<State> &states, const std::vecto
                               const std::vector<size_t> &sizes) {
   if (states.empty()) return {};
   const Cube whole = Projection(states, sizes);
-  if (CountIn(whole, universe) == states.size()) return {whole};
+  const auto inWhole = [&whole](const State &s) { return InCube(whole, s); };
+  if (static_cast<size_t>(std::count_if(universe.begin(), universe.end(), inWhole)) == states.size()) return {whole};
   // Split on the field that gives the fewest cubes.
   std::vector<Cube> best;
   for (size_t d = 0; d < sizes.size(); ++d) {
-    if (Allowed(whole[d]) < 2) continue;
+    if (std::count(whole[d].begin(), whole[d].end(), true) < 2) continue;
     std::vector<Cube> cubes;
     for (size_t v = 0; v < sizes[d]; ++v) {
       if (!whole[d][v]) continue;
