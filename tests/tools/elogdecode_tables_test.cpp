@@ -10,7 +10,7 @@
 
 #include "tools/elogdecode/form_definition.h"
 #include "tests/tools/form_lookup_check.h"
-#include "tools/elogdecode/state_cover.h"
+#include "tools/elogdecode/form_lookup.h"
 #include "translate/mca_f17m3_rows.h"
 
 namespace {

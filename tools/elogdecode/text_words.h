@@ -12,10 +12,11 @@ using elogsim::Hex2;
 using elogsim::HexText;
 
 // "a", "a or b", "a, b or c" (last: " or " or " and ").
-inline std::string JoinWords(const std::vector<std::string> &parts, const char *last = " or ") {
+inline std::string JoinWords(const std::vector<std::string> &parts, const char *last = " or ",
+                             const char *separator = ", ") {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (i != 0) out += i + 1 == parts.size() ? last : ", ";
+    if (i != 0) out += i + 1 == parts.size() ? last : separator;
     out += parts[i];
   }
   return out;
@@ -31,9 +32,7 @@ std::string HexWords(const Values &values, const char *last = " or ") {
 
 // The parts with the separator between each two: "a; b; c".
 inline std::string Joined(const std::vector<std::string> &parts, const char *separator) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) out += (i == 0 ? "" : separator) + parts[i];
-  return out;
+  return JoinWords(parts, separator, separator);
 }
 
 }  // namespace elogdecode
