@@ -288,24 +288,11 @@ void AppendAnswer(std::string &out, size_t number, const Answer &a, const Topolo
 
 AnswerTerms ReaderTermsOf(const Answer &a, const Topology &platform) {
   const ReportKind entry = a.form->entry;
-  std::vector<std::string> where;
-  std::vector<std::string> severity;
-  std::vector<std::string> details;
-  for (const FieldAnswer &f : a.fields) {
-    switch (f.field->words.role) {
-      case ReaderRole::Where:
-        where.push_back(FieldText(entry, f));
-        break;
-      case ReaderRole::Severity:
-        severity.push_back(FieldText(entry, f));
-        break;
-      case ReaderRole::Detail:
-        details.push_back(FieldText(entry, f));
-        break;
-      case ReaderRole::Unit:
-        break;
-    }
-  }
+  // By ReaderRole; the unit's fields are the form's title.
+  std::vector<std::string> parts[static_cast<size_t>(ReaderRole::Detail) + 1];
+  for (const FieldAnswer &f : a.fields) parts[static_cast<size_t>(f.field->words.role)].push_back(FieldText(entry, f));
+  std::vector<std::string> &where = parts[static_cast<size_t>(ReaderRole::Where)];
+  std::vector<std::string> &severity = parts[static_cast<size_t>(ReaderRole::Severity)];
   for (const PackedAnswer &p : a.packed) where.push_back(PackedReadingText(p, platform));
   // What the record leaves open of where the error is.
   std::vector<std::string> open;
@@ -317,7 +304,7 @@ AnswerTerms ReaderTermsOf(const Answer &a, const Topology &platform) {
   AnswerTerms terms;
   terms.where = Joined(where, ", ");
   if (HasSeverity(entry, a.form->variant)) terms.severity = Joined(severity, "; ");
-  terms.details = Joined(details, "; ");
+  terms.details = Joined(parts[static_cast<size_t>(ReaderRole::Detail)], "; ");
   terms.open = Joined(open, ", ");
   return terms;
 }

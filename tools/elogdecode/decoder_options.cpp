@@ -7,6 +7,7 @@
 #include "tools/cli/command_line.h"
 #include "tools/cli/line_reader.h"
 #include "tools/elogdecode/platform_topology.h"
+#include "tools/elogdecode/text_words.h"
 #include "tools/elogsim/number_text.h"
 
 namespace elogdecode {
@@ -36,21 +37,6 @@ std::vector<std::string> CommaList(const std::string &value) {
     if (comma == std::string::npos) return items;
     start = comma + 1;
   }
-}
-
-template <typename Value>
-struct Named {
-  std::string_view name;
-  Value value;
-};
-
-// The value's entry in a table of names; NULL when it names none.
-template <typename Value, size_t N>
-const Named<Value> *Find(const Named<Value> (&names)[N], std::string_view value) {
-  for (const Named<Value> &n : names) {
-    if (n.name == value) return &n;
-  }
-  return nullptr;
 }
 
 // The options without a value, and what each sets.

@@ -4,23 +4,24 @@
 #include <freeipmi/freeipmi.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include "tools/elogdecode/live_sel.h"
+#include "tools/elogdecode/text_words.h"
 
 namespace elogdecode {
 
 namespace {
 
 // The workaround flags by the names FreeIPMI's tools take (-W), for each session kind.
-struct WorkaroundName {
-  std::string_view name;
+struct Workaround {
   unsigned lan15;
   unsigned lan20;
   unsigned inband;
 };
 
-constexpr WorkaroundName WorkaroundNames[] = {
+constexpr Named<Workaround> WorkaroundNames[] = {
     {"authcap", IPMI_WORKAROUND_FLAGS_OUTOFBAND_AUTHENTICATION_CAPABILITIES,
      IPMI_WORKAROUND_FLAGS_OUTOFBAND_2_0_AUTHENTICATION_CAPABILITIES, 0},
     {"idzero", IPMI_WORKAROUND_FLAGS_OUTOFBAND_ACCEPT_SESSION_ID_ZERO, 0, 0},
@@ -39,12 +40,7 @@ constexpr WorkaroundName WorkaroundNames[] = {
     {"spinpoll", 0, 0, IPMI_WORKAROUND_FLAGS_INBAND_SPIN_POLL},
 };
 
-struct AuthenticationName {
-  std::string_view name;
-  uint8_t type;
-};
-
-constexpr AuthenticationName AuthenticationNames[] = {
+constexpr Named<uint8_t> AuthenticationNames[] = {
     {"none", IPMI_AUTHENTICATION_TYPE_NONE},
     {"straight_password_key", IPMI_AUTHENTICATION_TYPE_STRAIGHT_PASSWORD_KEY},
     {"md2", IPMI_AUTHENTICATION_TYPE_MD2},
@@ -52,12 +48,10 @@ constexpr AuthenticationName AuthenticationNames[] = {
 };
 
 uint8_t PrivilegeLevel(LivePrivilege privilege) {
-  switch (privilege) {
-    case LivePrivilege::User: return IPMI_PRIVILEGE_LEVEL_USER;
-    case LivePrivilege::Operator: return IPMI_PRIVILEGE_LEVEL_OPERATOR;
-    case LivePrivilege::Admin: return IPMI_PRIVILEGE_LEVEL_ADMIN;
-  }
-  return IPMI_PRIVILEGE_LEVEL_USER;
+  // By LivePrivilege's values, in their order.
+  constexpr uint8_t Levels[] = {IPMI_PRIVILEGE_LEVEL_USER, IPMI_PRIVILEGE_LEVEL_OPERATOR, IPMI_PRIVILEGE_LEVEL_ADMIN};
+  static_assert(std::size(Levels) == static_cast<size_t>(LivePrivilege::Admin) + 1);
+  return Levels[static_cast<size_t>(privilege)];
 }
 
 std::string RecordIdText(uint16_t id) {
@@ -123,11 +117,10 @@ std::string LiveSel::Open(const LiveConnection &c) {
   Session &s = *session_;
   unsigned workarounds = 0;
   for (const std::string &name : c.workarounds) {
-    const WorkaroundName *found = nullptr;
-    for (const WorkaroundName &w : WorkaroundNames) {
-      if (w.name == name) found = &w;
-    }
-    const unsigned flag = found == nullptr ? 0 : c.inband ? found->inband : c.ipmi15 ? found->lan15 : found->lan20;
+    const auto *found = Find(WorkaroundNames, name);
+    const Workaround none{};
+    const Workaround &w = found == nullptr ? none : found->value;
+    const unsigned flag = c.inband ? w.inband : c.ipmi15 ? w.lan15 : w.lan20;
     if (flag == 0) {
       return "--workaround-flags: \"" + name + "\" is no workaround flag of " +
              (c.inband ? "in-band access" : c.ipmi15 ? "an IPMI 1.5 session" : "an IPMI 2.0 session");
@@ -136,14 +129,11 @@ std::string LiveSel::Open(const LiveConnection &c) {
   }
   uint8_t authentication = IPMI_AUTHENTICATION_TYPE_MD5;
   if (c.authenticationType) {
-    const AuthenticationName *found = nullptr;
-    for (const AuthenticationName &a : AuthenticationNames) {
-      if (a.name == *c.authenticationType) found = &a;
-    }
+    const auto *found = Find(AuthenticationNames, *c.authenticationType);
     if (found == nullptr) {
       return "--authentication-type takes none, straight_password_key, md2 or md5, not \"" + *c.authenticationType + "\"";
     }
-    authentication = found->type;
+    authentication = found->value;
   }
   s.ctx = ipmi_ctx_create();
   s.entry = fiid_obj_create(tmpl_cmd_get_sel_entry_rs);

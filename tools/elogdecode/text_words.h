@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/elogsim/number_text.h"
@@ -10,6 +11,22 @@ namespace elogdecode {
 
 using elogsim::Hex2;
 using elogsim::HexText;
+
+// A value by its name, as the command line and the outputs say it.
+template <typename Value>
+struct Named {
+  std::string_view name;
+  Value value;
+};
+
+// The value's entry in a table of names; NULL when it names none.
+template <typename Value, size_t N>
+const Named<Value> *Find(const Named<Value> (&names)[N], std::string_view value) {
+  for (const Named<Value> &n : names) {
+    if (n.name == value) return &n;
+  }
+  return nullptr;
+}
 
 // "a", "a or b", "a, b or c" (last: " or " or " and ").
 inline std::string JoinWords(const std::vector<std::string> &parts, const char *last = " or ",
