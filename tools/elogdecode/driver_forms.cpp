@@ -197,12 +197,14 @@ void EnumerateReads(RecordForm &form, McaSeverityRule rule, bool infoDetailBits,
 
 PackedField Location(size_t byte) { return {Mca("socket"), Mca("die"), byte, LocationShift}; }
 
-// Enumerated fields in the order of the kind's fields, the order they are set.
-void Finish(RecordForm &form) {
+// Adds the form, its enumerated fields in the order of the kind's fields,
+// the order they are set.
+void Add(std::vector<RecordForm> &forms, RecordForm form) {
   const auto &order = FieldsOf(form.entry, form.variant);
   const auto rank = [&](const EnumeratedField &e) { return std::find(order.begin(), order.end(), e.field) - order.begin(); };
   std::stable_sort(form.enumerated.begin(), form.enumerated.end(),
                    [&](const EnumeratedField &a, const EnumeratedField &b) { return rank(a) < rank(b); });
+  forms.push_back(std::move(form));
 }
 
 RecordForm NewForm(Variant variant, RecordKind record, ReportKind entry, const std::string &slug,
@@ -235,8 +237,7 @@ void AddF17M3McaForms(std::vector<RecordForm> &forms) {
       PinMatch(form, row.Match);
       EnumerateReads(form, row.Offset, row.EventData3InfoBits, false);
       form.packed.push_back(Location(SelEventData2));
-      Finish(form);
-      forms.push_back(form);
+      Add(forms, std::move(form));
       continue;
     }
     const bool dramEcc = row.Form == McaSelForm::UmcDramEcc;
@@ -255,8 +256,7 @@ void AddF17M3McaForms(std::vector<RecordForm> &forms) {
       form.enumerated.push_back(AddressBit());
       form.copied.push_back({Mca("socket"), SelEventData3, 0, 8});
     }
-    Finish(form);
-    forms.push_back(form);
+    Add(forms, std::move(form));
   }
   for (const VariantF17M3::McaDescriptorRow &row : VariantF17M3::DescriptorRows) {
     if (!row.Encoded) continue;
@@ -276,8 +276,7 @@ void AddF17M3McaForms(std::vector<RecordForm> &forms) {
     PinMatch(form, row.Match);
     EnumerateReads(form, row.Encoding.CodeSeverity, row.Encoding.ExtraFromInfo, row.Encoding.TypeFromEccClass);
     if (row.Encoding.DetailIsLocation) form.packed.push_back(Location(DescriptorEventDetail));
-    Finish(form);
-    forms.push_back(form);
+    Add(forms, std::move(form));
   }
 }
 
@@ -330,8 +329,7 @@ void AddDefaultMcaForms(std::vector<RecordForm> &forms) {
       }
       form.notes.push_back("the first of the record's 23 entries that the driver encodes; an entry whose "
                            "McaStatus is 0 holds no error");
-      Finish(form);
-      forms.push_back(form);
+      Add(forms, std::move(form));
     }
   }
 }
@@ -347,8 +345,7 @@ void AddOtherForms(std::vector<RecordForm> &forms, Variant v) {
       pcie.copied.push_back({Field(ReportKind::Pcie, "bus"), SelEventData2, 0, 8});
       pcie.packed.push_back({Field(ReportKind::Pcie, "device"), Field(ReportKind::Pcie, "function"), SelEventData3, 3});
     }
-    Finish(pcie);
-    forms.push_back(pcie);
+    Add(forms, std::move(pcie));
 
     RecordForm memTest = NewForm(v, record, ReportKind::MemTest, "memtest", "memory-test error");
     memTest.memory = true;
@@ -357,20 +354,19 @@ void AddOtherForms(std::vector<RecordForm> &forms, Variant v) {
       memTest.packed.push_back(
           {Field(ReportKind::MemTest, "channel"), Field(ReportKind::MemTest, "dimm"), SelEventData2, 4});
     }
-    forms.push_back(memTest);
+    Add(forms, std::move(memTest));
 
-    forms.push_back(NewForm(v, record, ReportKind::Oem40, "oem40", "OEM error of LogOem40Error"));
+    Add(forms, NewForm(v, record, ReportKind::Oem40, "oem40", "OEM error of LogOem40Error"));
 
     RecordForm oem50 = NewForm(v, record, ReportKind::Oem50, "oem50", "OEM error of LogOem50Error");
     if (!sel) oem50.copied.push_back({Field(ReportKind::Oem50, "error_word"), DescriptorEventDetail, Oem50CodeShift, 8});
-    forms.push_back(oem50);
+    Add(forms, std::move(oem50));
 
     RecordForm oem60 = NewForm(v, record, ReportKind::Oem60, "oem60", "OEM error of LogOem60Error");
     oem60.enumerated.push_back(LowSeverityClasses(ReportKind::Oem60));
     oem60.enumerated.push_back(ReportedFlag());
     if (sel) oem60.copied.push_back({Field(ReportKind::Oem60, "error_id"), SelEventData2, 0, 8});
-    Finish(oem60);
-    forms.push_back(oem60);
+    Add(forms, std::move(oem60));
   }
 }
 
