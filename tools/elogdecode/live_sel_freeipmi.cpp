@@ -15,13 +15,14 @@ namespace elogdecode {
 namespace {
 
 // The workaround flags by the names FreeIPMI's tools take (-W), for each session kind.
-struct Workaround {
+struct WorkaroundName {
+  std::string_view name;
   unsigned lan15;
   unsigned lan20;
   unsigned inband;
 };
 
-constexpr Named<Workaround> WorkaroundNames[] = {
+constexpr WorkaroundName WorkaroundNames[] = {
     {"authcap", IPMI_WORKAROUND_FLAGS_OUTOFBAND_AUTHENTICATION_CAPABILITIES,
      IPMI_WORKAROUND_FLAGS_OUTOFBAND_2_0_AUTHENTICATION_CAPABILITIES, 0},
     {"idzero", IPMI_WORKAROUND_FLAGS_OUTOFBAND_ACCEPT_SESSION_ID_ZERO, 0, 0},
@@ -117,10 +118,11 @@ std::string LiveSel::Open(const LiveConnection &c) {
   Session &s = *session_;
   unsigned workarounds = 0;
   for (const std::string &name : c.workarounds) {
-    const auto *found = Find(WorkaroundNames, name);
-    const Workaround none{};
-    const Workaround &w = found == nullptr ? none : found->value;
-    const unsigned flag = c.inband ? w.inband : c.ipmi15 ? w.lan15 : w.lan20;
+    const WorkaroundName *found = nullptr;
+    for (const WorkaroundName &w : WorkaroundNames) {
+      if (w.name == name) found = &w;
+    }
+    const unsigned flag = found == nullptr ? 0 : c.inband ? found->inband : c.ipmi15 ? found->lan15 : found->lan20;
     if (flag == 0) {
       return "--workaround-flags: \"" + name + "\" is no workaround flag of " +
              (c.inband ? "in-band access" : c.ipmi15 ? "an IPMI 1.5 session" : "an IPMI 2.0 session");
