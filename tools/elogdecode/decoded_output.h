@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,30 +50,14 @@ std::string RecordPlace(const InputRecord &record);
 std::string IpmitoolElist(const Bytes &sel);
 std::vector<std::string> IpmitoolNotes(const Bytes &sel, const Answer &answer);
 
-// The BMC's fields of a SEL record and the first answer in a reader's terms.
-struct ListingEntry {
-  unsigned recordId = 0;
-  std::optional<uint32_t> timestamp;  // none in an OEM record without one (record type 0xE0-0xFF)
-  std::string time;                   // "2027-01-01 03:10:05" (UTC), "pre-init", or "no timestamp"
-  std::vector<std::string> variants;  // those that explain the record; none: not the driver's
-  std::string unit;
-  std::string where;
-  std::string severity;
-  size_t answers = 0;                 // over every variant
-};
-
-ListingEntry ListingOf(const InputRecord &record, const std::vector<Verdict> &verdicts);
+// The listing's column heads, a line; a SEL record's line, the BMC's fields
+// and the first answer in a reader's terms, or its JSON object without the
+// newline.
+std::string ListingHead();
+std::string ListingLine(const InputRecord &record, const std::vector<Verdict> &verdicts, bool json);
 
 // The BMC's record ID of a SEL record (bytes 0-1).
 unsigned SelRecordId(const std::vector<uint8_t> &bytes);
-// A timestamp as the listing shows it.
-std::string ListingTime(std::optional<uint32_t> timestamp);
-
-// The column heads, a line.
-std::string ListingHead();
-// A line, or a JSON object without its newline.
-std::string ListingTextLine(const ListingEntry &entry);
-std::string ListingJsonLine(const InputRecord &record, const ListingEntry &entry);
 
 // The catalogue of each explainer's variant, as Markdown or one JSON object
 // per form: every record form the driver writes with the meaning of each

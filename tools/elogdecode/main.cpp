@@ -120,8 +120,7 @@ int main(int argc, char **argv) {
         continue;
       }
       if (options.list) {
-        const ListingEntry entry = ListingOf(record, verdicts);
-        out.Write(json ? ListingJsonLine(record, entry) + "\n" : ListingTextLine(entry));
+        out.Write(ListingLine(record, verdicts, json));
       } else {
         out.Write(json ? JsonRecordLine(record, kind, verdicts) + "\n"
                        : TextRecordBlock(record, kind, verdicts, options.verbose));
