@@ -68,13 +68,16 @@ EnumeratedField Numbers(const ReportField *field, const std::vector<uint64_t> &v
   return e;
 }
 
+// A value of a named field: its name, and the raw values that carry it.
+EnumValue NamedValue(std::string_view name, std::vector<uint64_t> raws) {
+  return {std::string(name), Constraint::Named({std::string(name)}), std::move(raws)};
+}
+
 EnumeratedField Severity() {
-  EnumeratedField e{Mca("severity"), ~uint64_t{0}, {}, true};
-  e.values.push_back({"corrected", Constraint::Named({"corrected"}), {SeverityCorrected}});
-  e.values.push_back({"deferred", Constraint::Named({"deferred"}), {SeverityDeferred}});
-  e.values.push_back({"uncorrectable", Constraint::Named({"uncorrectable"}),
-                      {SeverityUncorrectable, SeverityUncorrectableDeferred}});
-  return e;
+  return {Mca("severity"), ~uint64_t{0},
+          {NamedValue(SeverityName(SeverityCorrected), {SeverityCorrected}),
+           NamedValue(SeverityName(SeverityDeferred), {SeverityDeferred}),
+           NamedValue(SeverityName(SeverityUncorrectable), {SeverityUncorrectable, SeverityUncorrectableDeferred})}};
 }
 
 EnumeratedField SyndromeType() {
@@ -88,10 +91,7 @@ EnumeratedField SyndromeType() {
 
 EnumeratedField EccClass() {
   EnumeratedField e{Mca("ecc_class"), ~uint64_t{0}, {}, true};
-  for (uint64_t raw : {EccNone, EccSingleBit, EccMultiBit}) {
-    const std::string name(EccClassName(raw));
-    e.values.push_back({name, Constraint::Named({name}), {raw}});
-  }
+  for (uint64_t raw : {EccNone, EccSingleBit, EccMultiBit}) e.values.push_back(NamedValue(EccClassName(raw), {raw}));
   return e;
 }
 

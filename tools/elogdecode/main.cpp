@@ -43,15 +43,14 @@ int main(int argc, char **argv) {
     return ExitBadCommandLine;
   }
   const DecoderOptions &options = parsed.options;
-  if (options.help) {
-    out.Write(DecoderHelpText());
+  // A whole text and the end: the help, the field list, the catalogue.
+  const auto writeAll = [&out](const std::string &text) {
+    out.Write(text);
     return out.Close() ? ExitAllRead : WriteError(out);
-  }
+  };
+  if (options.help) return writeAll(DecoderHelpText());
   if (out.Failed()) return WriteError(out);
-  if (options.fields) {
-    out.Write(ReportFieldList());
-    return out.Close() ? ExitAllRead : WriteError(out);
-  }
+  if (options.fields) return writeAll(ReportFieldList());
   std::vector<Variant> variants = {Variant::Default, Variant::F17M3};
   if (options.variant) variants = {*options.variant};
   const bool json = options.format == elogsim::OutputFormat::Json;
@@ -69,10 +68,7 @@ int main(int argc, char **argv) {
     explainers[i].SetPlatform(platform);
   }
 
-  if (options.catalog) {
-    out.Write(RecordCatalog(explainers, json));
-    return out.Close() ? ExitAllRead : WriteError(out);
-  }
+  if (options.catalog) return writeAll(RecordCatalog(explainers, json));
 
   // The records come from a BMC, read live, or from FILE or standard input.
   LiveSel live;
