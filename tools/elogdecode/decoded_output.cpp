@@ -323,7 +323,9 @@ std::string JsonRecordLine(const InputRecord &record, RecordKind kind, const std
   w.Key("bytes").String(elogsim::HexBytes(record.bytes, false));
   if (kind == RecordKind::Sel) {
     w.Key("bmc").BeginObject();
-    for (const RecordPart *part : PartsUsedAs(kind, PartUse::Bmc)) w.Key(part->key).Unsigned(PartValue(*part, record.bytes));
+    for (const RecordPart *part : PartsUsedAs(kind, PartUse::Bmc)) {
+      w.Key(part->key).Unsigned(PartValue(*part, record.bytes));
+    }
     w.EndObject();
     w.Key("ipmitool").String(IpmitoolElist(record.bytes));
   }
