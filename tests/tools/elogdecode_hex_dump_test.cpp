@@ -9,7 +9,7 @@
 
 #include "expected_lines.h"
 #include "program_runner.h"
-#include "tools/elogdecode/ipmi_sel_hex_dump.h"
+#include "tools/elogdecode/record_input.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "program_runner.h"
-#include "tools/elogdecode/live_options.h"
+#include "tools/elogdecode/decoder_options.h"
 
 namespace {
 

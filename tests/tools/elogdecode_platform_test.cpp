@@ -9,7 +9,6 @@
 
 #include "expected_lines.h"
 #include "tools/elogdecode/decoded_output.h"
-#include "tools/elogdecode/ipmitool_reading.h"
 #include "tools/elogdecode/platform_topology.h"
 #include "tools/elogdecode/record_explainer.h"
 

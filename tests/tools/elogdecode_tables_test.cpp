@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/elogdecode/bank_kind_names.h"
+#include "tools/elogdecode/form_definition.h"
 #include "tests/tools/form_lookup_check.h"
-#include "tools/elogdecode/driver_forms.h"
-#include "tools/elogdecode/state_cover.h"
+#include "tools/elogdecode/form_lookup.h"
 #include "translate/mca_f17m3_rows.h"
 
 namespace {

@@ -3,16 +3,90 @@
 #include <algorithm>
 #include <string_view>
 
-#include "tools/elogdecode/ipmitool_reading.h"
-#include "tools/elogdecode/json_writer.h"
-#include "tools/elogdecode/driver_forms.h"
-#include "tools/elogdecode/report_json.h"
+#include "tools/elogdecode/form_definition.h"
 #include "tools/elogdecode/text_words.h"
 #include "tools/elogsim/record_decoder.h"
 
 namespace elogdecode {
 
 namespace {
+
+void PutIfSet(JsonWriter &w, const char *name, uint64_t value) {
+  if (value != 0) w.Key(name).Unsigned(value);
+}
+
+void WriteBank(JsonWriter &w, const elogsim::McaBank &bank) {
+  w.BeginObject();
+  const std::pair<const char *, uint64_t> fields[] = {
+      {"number", bank.number}, {"status", bank.status}, {"addr", bank.addr}, {"ipid", bank.ipid}, {"synd", bank.synd}};
+  for (const auto &[name, value] : fields) {
+    if (value != 0) w.Key(name).String(elogsim::HexText(value));
+  }
+  w.EndObject();
+}
+
+// An error report as an elogsim input line, an answer's example, so that
+// elogsim can be fed it and show the same record. Fields at 0 are left out
+// (elogsim reads them as 0); 64-bit values as hex text.
+void WriteReportJson(JsonWriter &w, const elogsim::Report &report) {
+  w.BeginObject();
+  w.Key("kind").String(elogsim::KindName(report.kind));
+  switch (report.kind) {
+    case elogsim::ReportKind::Mca: {
+      const elogsim::McaReport &mca = report.mca;
+      PutIfSet(w, "socket", mca.socket);
+      PutIfSet(w, "die", mca.die);
+      w.Key("banks").BeginArray();
+      for (const elogsim::McaBank &bank : mca.banks) WriteBank(w, bank);
+      w.EndArray();
+      if (mca.bankCount) w.Key("bank_count").Unsigned(*mca.bankCount);
+      PutIfSet(w, "bank_index", mca.bankIndex);
+      w.Key("location");
+      if (mca.locationNull) {
+        w.Null();
+      } else {
+        w.BeginObject().Key("socket").Unsigned(mca.locationSocket).Key("channel").Unsigned(mca.locationChannel).EndObject();
+      }
+      w.Key("dimm").UnsignedOrNull(mca.dimmNull ? std::nullopt : std::optional<uint64_t>(mca.dimm));
+      break;
+    }
+    case elogsim::ReportKind::Pcie:
+      w.Key("severity").Unsigned(report.pcie.severity);
+      w.Key("bus").Unsigned(report.pcie.bus);
+      w.Key("device").Unsigned(report.pcie.device);
+      w.Key("function").Unsigned(report.pcie.function);
+      break;
+    case elogsim::ReportKind::MemTest:
+      w.Key("socket").Unsigned(report.memTest.socket);
+      w.Key("channel").Unsigned(report.memTest.channel);
+      w.Key("dimm").Unsigned(report.memTest.dimm);
+      break;
+    case elogsim::ReportKind::Oem40:
+      break;
+    case elogsim::ReportKind::Oem50:
+      w.Key("error_word").String(elogsim::HexText(report.oem50.errorWord));
+      break;
+    case elogsim::ReportKind::Oem60:
+      w.Key("severity").Unsigned(report.oem60.severity);
+      w.Key("flags").String(elogsim::HexText(report.oem60.flags));
+      w.Key("error_id").Unsigned(report.oem60.errorId);
+      break;
+  }
+  w.EndObject();
+}
+
+// What the values of a severity mean where the record tells it by the event
+// offset, each meaning once.
+std::vector<std::string> SeverityMeanings(ReportKind kind, const Constraint &c) {
+  std::vector<std::string> meanings;
+  for (const auto &[low, high] : c.ranges) {
+    for (uint64_t raw : {low, high}) {
+      const std::string meaning(SeverityMeaning(kind, raw));
+      if (std::find(meanings.begin(), meanings.end(), meaning) == meanings.end()) meanings.push_back(meaning);
+    }
+  }
+  return meanings;
+}
 
 void WriteField(JsonWriter &w, ReportKind kind, const FieldAnswer &f) {
   const Constraint &c = f.constraint;
@@ -34,16 +108,7 @@ void WriteField(JsonWriter &w, ReportKind kind, const FieldAnswer &f) {
     }
     w.EndArray();
     // A severity has names in every kind: what its offset says.
-    if (words.role == ReaderRole::Severity) {
-      std::vector<std::string> names;
-      for (const auto &[low, high] : c.ranges) {
-        for (uint64_t raw : {low, high}) {
-          const std::string name(SeverityMeaning(kind, raw));
-          if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-        }
-      }
-      w.Key("names").Strings(names);
-    }
+    if (words.role == ReaderRole::Severity) w.Key("names").Strings(SeverityMeanings(kind, c));
   }
   if (!words.derived.empty()) w.Key("derived").String(words.derived);
   w.EndObject();
@@ -104,28 +169,12 @@ void WritePlace(JsonWriter &w, const InputRecord &record) {
 
 namespace {
 
-// The fields of a record that the BMC sets.
-std::vector<RecordPart> BmcParts(RecordKind kind) {
-  std::vector<RecordPart> parts;
-  for (const RecordPart &part : PartsOf(kind)) {
-    if (part.use == PartUse::Bmc) parts.push_back(part);
-  }
-  return parts;
-}
-
-size_t PackedByte(const PackedAnswer &p, const RecordForm &form) {
-  for (const PackedField &f : form.packed) {
-    if (f.high == p.high) return f.byte;
-  }
-  return 0;
-}
-
 // "socket 1, die 2 (the location byte 0x12 is (socket << 4 | die) & 0xff;
 // read with die below 16)".
 std::string PackedFormula(const PackedAnswer &p, const RecordForm &form) {
   const unsigned lowLimit = 1u << p.shift;
   return std::string(p.high->label) + " " + std::to_string(p.value >> p.shift) + ", " + std::string(p.low->label) +
-         " " + std::to_string(p.value & (lowLimit - 1)) + " (" + ByteName(form.record, PackedByte(p, form)) + " " +
+         " " + std::to_string(p.value & (lowLimit - 1)) + " (" + ByteName(form.record, p.byte) + " " +
          Hex2(p.value) + " is (" + std::string(p.high->label) + " << " + std::to_string(p.shift) + " | " +
          std::string(p.low->label) + ") & 0xff: read with " + std::string(p.low->label) + " below " +
          std::to_string(lowLimit) + ")";
@@ -183,14 +232,7 @@ std::string PackedReadingText(const PackedAnswer &p, const Topology &platform) {
 std::string FieldText(ReportKind kind, const FieldAnswer &f) {
   if (f.field->words.role == ReaderRole::Severity) {
     if (f.constraint.IsNamed()) return f.text;
-    std::vector<std::string> meanings;
-    for (const auto &[low, high] : f.constraint.ranges) {
-      for (uint64_t raw : {low, high}) {
-        const std::string m(SeverityMeaning(kind, raw));
-        if (std::find(meanings.begin(), meanings.end(), m) == meanings.end()) meanings.push_back(m);
-      }
-    }
-    return JoinWords(meanings) + " (" + std::string(f.field->label) + " " + f.text + ")";
+    return JoinWords(SeverityMeanings(kind, f.constraint)) + " (" + std::string(f.field->label) + " " + f.text + ")";
   }
   std::string text = std::string(f.field->words.term) + " " + f.text;
   if (!f.constraint.IsNamed() && f.constraint.mask != ~uint64_t{0}) {
@@ -246,24 +288,11 @@ void AppendAnswer(std::string &out, size_t number, const Answer &a, const Topolo
 
 AnswerTerms ReaderTermsOf(const Answer &a, const Topology &platform) {
   const ReportKind entry = a.form->entry;
-  std::vector<std::string> where;
-  std::vector<std::string> severity;
-  std::vector<std::string> details;
-  for (const FieldAnswer &f : a.fields) {
-    switch (f.field->words.role) {
-      case ReaderRole::Where:
-        where.push_back(FieldText(entry, f));
-        break;
-      case ReaderRole::Severity:
-        severity.push_back(FieldText(entry, f));
-        break;
-      case ReaderRole::Detail:
-        details.push_back(FieldText(entry, f));
-        break;
-      case ReaderRole::Unit:
-        break;
-    }
-  }
+  // By ReaderRole; the unit's fields are the form's title.
+  std::vector<std::string> parts[static_cast<size_t>(ReaderRole::Detail) + 1];
+  for (const FieldAnswer &f : a.fields) parts[static_cast<size_t>(f.field->words.role)].push_back(FieldText(entry, f));
+  std::vector<std::string> &where = parts[static_cast<size_t>(ReaderRole::Where)];
+  std::vector<std::string> &severity = parts[static_cast<size_t>(ReaderRole::Severity)];
   for (const PackedAnswer &p : a.packed) where.push_back(PackedReadingText(p, platform));
   // What the record leaves open of where the error is.
   std::vector<std::string> open;
@@ -275,7 +304,7 @@ AnswerTerms ReaderTermsOf(const Answer &a, const Topology &platform) {
   AnswerTerms terms;
   terms.where = Joined(where, ", ");
   if (HasSeverity(entry, a.form->variant)) terms.severity = Joined(severity, "; ");
-  terms.details = Joined(details, "; ");
+  terms.details = Joined(parts[static_cast<size_t>(ReaderRole::Detail)], "; ");
   terms.open = Joined(open, ", ");
   return terms;
 }
@@ -294,7 +323,9 @@ std::string JsonRecordLine(const InputRecord &record, RecordKind kind, const std
   w.Key("bytes").String(elogsim::HexBytes(record.bytes, false));
   if (kind == RecordKind::Sel) {
     w.Key("bmc").BeginObject();
-    for (const RecordPart &part : BmcParts(kind)) w.Key(part.key).Unsigned(PartValue(part, record.bytes));
+    for (const RecordPart *part : PartsUsedAs(kind, PartUse::Bmc)) {
+      w.Key(part->key).Unsigned(PartValue(*part, record.bytes));
+    }
     w.EndObject();
     w.Key("ipmitool").String(IpmitoolElist(record.bytes));
   }
@@ -338,9 +369,9 @@ std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const st
                     elogsim::HexBytes(record.bytes, true) + "\n";
   if (kind == RecordKind::Sel) {
     std::vector<std::string> bmc;
-    for (const RecordPart &part : BmcParts(kind)) {
-      bmc.push_back(std::string(part.name) + " " +
-                    HexText(PartValue(part, record.bytes), static_cast<int>(2 * part.width)));
+    for (const RecordPart *part : PartsUsedAs(kind, PartUse::Bmc)) {
+      bmc.push_back(std::string(part->name) + " " +
+                    HexText(PartValue(*part, record.bytes), static_cast<int>(2 * part->width)));
     }
     out += "  " + JoinWords(bmc, ", ") + ": the BMC's, not judged\n";
     out += "  ipmitool sel elist: " + IpmitoolElist(record.bytes) + "\n";
@@ -360,8 +391,8 @@ std::string TextRecordBlock(const InputRecord &record, RecordKind kind, const st
   return out;
 }
 
-std::string TextErrorBlock(const InputRecord &record) {
-  return RecordPlace(record) + ": bad record, not decoded: " + record.error + "\n\n";
+std::string TextErrorLine(const InputRecord &record) {
+  return RecordPlace(record) + ": bad record, not decoded: " + record.error + "\n";
 }
 
 }  // namespace elogdecode

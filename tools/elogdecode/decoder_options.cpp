@@ -1,125 +1,189 @@
 #include "tools/elogdecode/decoder_options.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 #include "tools/cli/command_line.h"
 #include "tools/cli/line_reader.h"
 #include "tools/elogdecode/platform_topology.h"
+#include "tools/elogdecode/text_words.h"
 #include "tools/elogsim/number_text.h"
 
 namespace elogdecode {
 
+namespace {
+
+// The value as a number from low to high; FALSE when it is none.
+bool Bounded(const std::string &value, uint64_t low, uint64_t high, unsigned &out) {
+  uint64_t n = 0;
+  if (elogsim::ParseNumberText(value, 32, n) != elogsim::NumberTextResult::Ok || n < low || n > high) return false;
+  out = static_cast<unsigned>(n);
+  return true;
+}
+
+// The error of an option that takes a plain number, or an empty string.
+std::string Number(const std::string &name, const std::string &value, uint64_t max, unsigned &out) {
+  if (Bounded(value, 0, max, out)) return {};
+  return name + " takes a number from 0 to " + std::to_string(max) + ", not \"" + value + "\"";
+}
+
+std::vector<std::string> CommaList(const std::string &value) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = value.find(',', start);
+    items.push_back(value.substr(start, comma - start));
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
+  }
+}
+
+// The options without a value, and what each sets.
+constexpr Named<bool DecoderOptions::*> Flags[] = {
+    {"--help", &DecoderOptions::help},       {"-h", &DecoderOptions::help},
+    {"--raw", &DecoderOptions::raw},         {"--smbios", &DecoderOptions::smbios},
+    {"--catalog", &DecoderOptions::catalog}, {"--verbose", &DecoderOptions::verbose},
+    {"--list", &DecoderOptions::list},       {"--driver-only", &DecoderOptions::driverOnly},
+    {"--fields", &DecoderOptions::fields},   {"--inband", &DecoderOptions::inband}};
+constexpr Named<std::optional<unsigned> DecoderOptions::*> Counts[] = {{"--sockets", &DecoderOptions::sockets},
+                                                                       {"--dies", &DecoderOptions::dies},
+                                                                       {"--channels", &DecoderOptions::channels},
+                                                                       {"--dimms", &DecoderOptions::dimms}};
+// The options with a value besides the counts, and those of them that only a LAN session takes.
+constexpr std::string_view Valued[] = {
+    "--variant", "--format",           "--format-in",       "--show",
+    "--host",    "--workaround-flags", "--session-timeout", "--retransmission-timeout"};
+constexpr std::string_view LanOnly[] = {"--port", "--user", "--password-file", "--driver-type", "--cipher-suite-id",
+                                        "--privilege-level", "--authentication-type"};
+
+constexpr Named<TextForm> TextForms[] = {
+    {"hex", TextForm::Hex}, {"ipmi-sel-hex", TextForm::HexDump}, {"detect", TextForm::Detected}};
+constexpr Named<LivePrivilege> Privileges[] = {
+    {"user", LivePrivilege::User}, {"operator", LivePrivilege::Operator}, {"admin", LivePrivilege::Admin}};
+// TRUE: IPMI 1.5.
+constexpr Named<bool> DriverTypes[] = {
+    {"LAN", true}, {"lan", true}, {"LAN_2_0", false}, {"lan_2_0", false}, {"lanplus", false}};
+
+// One option; an error, or an empty string.
+std::string TakeOption(DecoderOptions &o, const std::string &name, const std::string &value) {
+  LiveConnection &c = o.live.connection;
+  const std::string notValue = ", not \"" + value + "\"";
+  unsigned n = 0;
+  if (std::find(std::begin(LanOnly), std::end(LanOnly), name) != std::end(LanOnly)) o.live.lanOptionGiven = true;
+  if (const auto *flag = Find(Flags, name)) {
+    o.*flag->value = true;
+  } else if (const auto *count = Find(Counts, name)) {
+    if (!Bounded(value, 1, MaxTopologyCount, n)) {
+      return name + " takes a count from 1 to " + std::to_string(MaxTopologyCount) + notValue;
+    }
+    o.*count->value = n;
+  } else if (name == "--variant") {
+    elogsim::Variant variant{};
+    std::string error = elogsim::ParseVariantName(value, variant);
+    if (error.empty()) o.variant = variant;
+    return error;
+  } else if (name == "--format") {
+    return elogsim::ParseFormatName(value, o.format);
+  } else if (name == "--format-in") {
+    const auto *form = Find(TextForms, value);
+    if (value == "raw") {
+      o.raw = true;
+    } else if (form != nullptr) {
+      o.textForm = form->value;
+    } else {
+      return "--format-in takes hex, ipmi-sel-hex, raw or detect" + notValue;
+    }
+  } else if (name == "--show") {
+    for (const std::string &id : CommaList(value)) {
+      if (!Bounded(id, 0, 0xFFFF, n)) return "--show takes record IDs from 0 to 0xFFFF separated by commas" + notValue;
+      o.shown.push_back(n);
+    }
+  } else if (name == "--host") {
+    if (value.empty()) return "--host takes the BMC's name or address";
+    c.host = value;
+  } else if (name == "--port") {
+    if (!Bounded(value, 1, 65535, n)) return "--port takes a UDP port from 1 to 65535" + notValue;
+    c.port = n;
+  } else if (name == "--user") {
+    c.user = value;
+  } else if (name == "--password-file") {
+    o.live.passwordFile = value;
+  } else if (name == "--driver-type") {
+    const auto *type = Find(DriverTypes, value);
+    if (type == nullptr) return "--driver-type takes LAN (IPMI 1.5) or LAN_2_0 (IPMI 2.0, the default)" + notValue;
+    c.ipmi15 = type->value;
+  } else if (name == "--cipher-suite-id") {
+    return Number(name, value, 255, c.cipherSuiteId);
+  } else if (name == "--privilege-level") {
+    const auto *privilege = Find(Privileges, value);
+    if (privilege == nullptr) return "--privilege-level takes user, operator or admin" + notValue;
+    c.privilege = privilege->value;
+  } else if (name == "--authentication-type") {
+    c.authenticationType = value;
+  } else if (name == "--workaround-flags") {
+    for (const std::string &flag : CommaList(value)) {
+      if (flag.empty()) return "--workaround-flags takes names separated by commas" + notValue;
+      c.workarounds.push_back(flag);
+    }
+  } else if (name == "--session-timeout") {
+    return Number(name, value, 3600000, c.sessionTimeoutMs);
+  } else if (name == "--retransmission-timeout") {
+    return Number(name, value, 3600000, c.retransmissionTimeoutMs);
+  }
+  return {};
+}
+
+// The first combination of options that does not go together, in the order
+// the checks are made; empty when none.
+std::string CombinationError(const DecoderOptions &o, size_t argCount) {
+  const LiveConnection &c = o.live.connection;
+  const bool platform = o.sockets || o.dies || o.channels || o.dimms;
+  const bool textFormNamed = o.textForm != TextForm::Detected;
+  const std::pair<bool, std::string> checks[] = {
+      {o.fields && argCount != 1, "--fields prints the report fields: it takes no other option"},
+      {o.live.Lan() && o.inband, "--host reads the BMC over LAN, --inband from this machine: give one"},
+      {!o.live.Lan() && o.live.lanOptionGiven, "--port, --user, --password-file and the session options need --host"},
+      {!o.IsLive() && !c.workarounds.empty(), "--workaround-flags needs --host or --inband"},
+      {c.authenticationType && !c.ipmi15, "--authentication-type is for an IPMI 1.5 session (--driver-type LAN)"},
+      {o.IsLive() && (o.file || o.raw || o.smbios || textFormNamed),
+       std::string(o.inband ? "--inband" : "--host") +
+           " reads the BMC's SEL: it takes no FILE, --raw, --smbios or --format-in"},
+      {o.raw && textFormNamed, "--raw and --format-in name the input twice"},
+      {o.smbios && o.list, "--list lists SEL records; --smbios reads descriptors"},
+      {o.smbios && o.textForm == TextForm::HexDump,
+       "--format-in ipmi-sel-hex reads SEL records; --smbios reads descriptors"},
+      {o.list && o.verbose,
+       "--list prints a line per record: --verbose is for the full answers (--show IDS without --list)"},
+      {o.catalog && (o.IsLive() || o.list || o.driverOnly || !o.shown.empty() || textFormNamed),
+       "--catalog reads no input"},
+      {o.raw && o.smbios, "--raw reads SEL records only; --smbios takes hex lines"},
+      {!o.shown.empty() && o.smbios,
+       "--show picks SEL records by record ID; --smbios reads descriptors, which have none"},
+      {o.catalog && (o.file || o.raw || o.smbios), "--catalog reads no input"},
+      {o.catalog && (o.verbose || platform), "--catalog prints every form: it takes no --verbose and no platform"},
+  };
+  for (const auto &[broken, message] : checks) {
+    if (broken) return message;
+  }
+  return {};
+}
+
+}  // namespace
+
 ParsedDecoderCommandLine ParseDecoderCommandLine(const std::vector<std::string> &args) {
   ParsedDecoderCommandLine result;
   DecoderOptions &o = result.options;
-  const auto handle = [&o](const std::string &name, const std::string &value) -> std::string {
-    if (name == "--help" || name == "-h") {
-      o.help = true;
-    } else if (name == "--raw") {
-      o.raw = true;
-    } else if (name == "--smbios") {
-      o.smbios = true;
-    } else if (name == "--catalog") {
-      o.catalog = true;
-    } else if (name == "--fields") {
-      o.fields = true;
-    } else if (name == "--verbose") {
-      o.verbose = true;
-    } else if (name == "--list") {
-      o.list = true;
-    } else if (name == "--driver-only") {
-      o.driverOnly = true;
-    } else if (IsLiveOption(name)) {
-      return HandleLiveOption(o.live, name, value);
-    } else if (name == "--show") {
-      size_t start = 0;
-      for (;;) {
-        const size_t comma = value.find(',', start);
-        const std::string id = value.substr(start, comma - start);
-        uint64_t n = 0;
-        if (elogsim::ParseNumberText(id, 32, n) != elogsim::NumberTextResult::Ok || n > 0xFFFF) {
-          return "--show takes record IDs from 0 to 0xFFFF separated by commas, not \"" + value + "\"";
-        }
-        o.shown.push_back(static_cast<unsigned>(n));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
-    } else if (name == "--format-in") {
-      const std::pair<const char *, TextForm> forms[] = {
-          {"hex", TextForm::Hex}, {"ipmi-sel-hex", TextForm::HexDump}, {"detect", TextForm::Detected}};
-      if (value == "raw") {
-        o.raw = true;
-        return {};
-      }
-      for (const auto &[formName, form] : forms) {
-        if (value == formName) {
-          o.textForm = form;
-          return {};
-        }
-      }
-      return "--format-in takes hex, ipmi-sel-hex, raw or detect, not \"" + value + "\"";
-    } else if (name == "--sockets" || name == "--dies" || name == "--channels" || name == "--dimms") {
-      uint64_t n = 0;
-      if (elogsim::ParseNumberText(value, 32, n) != elogsim::NumberTextResult::Ok || n == 0 || n > MaxTopologyCount) {
-        return name + " takes a count from 1 to " + std::to_string(MaxTopologyCount) + ", not \"" + value + "\"";
-      }
-      std::optional<unsigned> &count = name == "--sockets" ? o.sockets
-                                       : name == "--dies"  ? o.dies
-                                       : name == "--channels" ? o.channels
-                                                              : o.dimms;
-      count = static_cast<unsigned>(n);
-    } else if (name == "--variant") {
-      elogsim::Variant variant{};
-      std::string error = elogsim::ParseVariantName(value, variant);
-      if (error.empty()) o.variant = variant;
-      return error;
-    } else {
-      return elogsim::ParseFormatName(value, o.format);
-    }
-    return {};
-  };
-  std::vector<std::string_view> flags = {"--help", "-h", "--raw", "--smbios", "--catalog", "--verbose",
-                                         "--list", "--driver-only", "--fields"};
-  std::vector<std::string_view> valued = {"--variant", "--format", "--sockets", "--dies",
-                                          "--channels", "--dimms", "--format-in", "--show"};
-  flags.insert(flags.end(), LiveFlags.begin(), LiveFlags.end());
-  valued.insert(valued.end(), LiveValued.begin(), LiveValued.end());
+  std::vector<std::string_view> flags;
+  std::vector<std::string_view> valued;
+  for (const auto &flag : Flags) flags.push_back(flag.name);
+  for (const auto &count : Counts) valued.push_back(count.name);
+  valued.insert(valued.end(), std::begin(Valued), std::end(Valued));
+  valued.insert(valued.end(), std::begin(LanOnly), std::end(LanOnly));
+  const auto handle = [&o](const std::string &name, const std::string &value) { return TakeOption(o, name, value); };
   result.error = toolcli::ScanCommandLine(args, flags, valued, handle, o.file);
-  if (!result.error.empty()) return result;
-  if (o.fields && args.size() != 1) {
-    result.error = "--fields prints the report fields: it takes no other option";
-    return result;
-  }
-  result.error = CheckLiveRequest(o.live);
-  if (!result.error.empty()) return result;
-  if (o.IsLive() && (o.file || o.raw || o.smbios || o.textForm != TextForm::Detected)) {
-    result.error = std::string(o.live.inband ? "--inband" : "--host") + " reads the BMC's SEL: it takes no FILE, --raw, --smbios or --format-in";
-    return result;
-  }
-  if (o.raw && o.textForm != TextForm::Detected) {
-    result.error = "--raw and --format-in name the input twice";
-    return result;
-  }
-  if (o.smbios && (o.list || o.textForm == TextForm::HexDump)) {
-    result.error = o.list ? "--list lists SEL records; --smbios reads descriptors"
-                          : "--format-in ipmi-sel-hex reads SEL records; --smbios reads descriptors";
-    return result;
-  }
-  if (o.list && o.verbose) {
-    result.error = "--list prints a line per record: --verbose is for the full answers (--show IDS without --list)";
-    return result;
-  }
-  if (o.catalog && (o.IsLive() || o.list || o.driverOnly || !o.shown.empty() || o.textForm != TextForm::Detected)) {
-    result.error = "--catalog reads no input";
-    return result;
-  }
-  if (o.raw && o.smbios) {
-    result.error = "--raw reads SEL records only; --smbios takes hex lines";
-  } else if (!o.shown.empty() && o.smbios) {
-    result.error = "--show picks SEL records by record ID; --smbios reads descriptors, which have none";
-  } else if (o.catalog && (o.file || o.raw || o.smbios)) {
-    result.error = "--catalog reads no input";
-  } else if (o.catalog && (o.verbose || o.sockets || o.dies || o.channels || o.dimms)) {
-    result.error = "--catalog prints every form: it takes no --verbose and no platform";
-  }
+  o.live.connection.inband = o.inband;
+  if (result.error.empty()) result.error = CombinationError(o, args.size());
   return result;
 }
 
@@ -267,7 +331,8 @@ Example:
 
 A bad record (a raw file whose length is no multiple of 16, raw records that
 are hex text, a line that is not hex, has the wrong length or is longer than
-)" + std::to_string(toolcli::MaxLineBytes) + R"( bytes not counting its line end) is reported as
+)" + std::to_string(toolcli::MaxLineBytes) +
+         R"( bytes not counting its line end) is reported as
 "elogdecode: record N: REASON" on standard error and in the output; the
 others are still decoded. Exit status: 0 when every record was read, 1 when a
 record was bad, 2 for a bad command line, an input or a BMC that cannot be

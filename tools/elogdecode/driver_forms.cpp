@@ -1,10 +1,10 @@
-#include "tools/elogdecode/driver_forms.h"
+#include "tools/elogdecode/form_definition.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
-#include "tools/elogdecode/bank_kind_names.h"
 #include "tools/elogdecode/text_words.h"
 #include "translate/mca_bank_decoding.h"
 #include "translate/mca_default_rows.h"
@@ -13,6 +13,34 @@
 namespace elogdecode {
 
 namespace {
+
+// The decoder's names of the unit kinds the bank-kind rows name by
+// HardwareID and McaType.
+struct BankKindRow {
+  uint16_t hardwareId;
+  uint32_t mcaType;
+  const char *name;
+  const char *slug;
+};
+
+constexpr BankKindRow BankKindNames[] = {
+    {McaHardwareIdUmc, AnyMcaType, "memory controller (UMC)", "umc"},
+    {McaHardwareIdDataFabric, 1, "Data Fabric, PIE unit", "df-pie"},
+    {McaHardwareIdDataFabric, 2, "Data Fabric, CS unit", "df-cs"},
+    {McaHardwareIdNbio, 0, "NBIO", "nbio"},
+    {McaHardwareIdSmu, 1, "SMU", "smu"},
+    {McaHardwareIdSmu, 2, "MP5", "mp5"},
+    {McaHardwareIdPsp, 1, "PSP", "psp"},
+    {McaHardwareIdParameterBlock, 1, "parameter block", "parameter-block"},
+    {McaHardwareIdPcie, 0, "PCIe", "pcie-unit"},  // "pcie" is the LogPcieError form
+    {McaHardwareIdCore, 0, "core load-store unit", "core-load-store"},
+    {McaHardwareIdCore, 1, "core instruction fetch", "core-instruction-fetch"},
+    {McaHardwareIdCore, 2, "core L2 cache", "core-l2"},
+    {McaHardwareIdCore, 3, "core decode unit", "core-decode"},
+    {McaHardwareIdCore, 5, "core execution unit", "core-execution"},
+    {McaHardwareIdCore, 6, "core floating-point unit", "core-floating-point"},
+    {McaHardwareIdCore, 7, "L3 cache", "l3"},
+};
 
 constexpr unsigned LocationShift = 4;  // (Socket << 4 | Die)
 constexpr uint64_t ExtMax = 0x3F;
@@ -40,13 +68,16 @@ EnumeratedField Numbers(const ReportField *field, const std::vector<uint64_t> &v
   return e;
 }
 
+// A value of a named field: its name, and the raw values that carry it.
+EnumValue NamedValue(std::string_view name, std::vector<uint64_t> raws) {
+  return {std::string(name), Constraint::Named({std::string(name)}), std::move(raws)};
+}
+
 EnumeratedField Severity() {
-  EnumeratedField e{Mca("severity"), ~uint64_t{0}, {}, true};
-  e.values.push_back({"corrected", Constraint::Named({"corrected"}), {SeverityCorrected}});
-  e.values.push_back({"deferred", Constraint::Named({"deferred"}), {SeverityDeferred}});
-  e.values.push_back({"uncorrectable", Constraint::Named({"uncorrectable"}),
-                      {SeverityUncorrectable, SeverityUncorrectableDeferred}});
-  return e;
+  return {Mca("severity"), ~uint64_t{0},
+          {NamedValue(SeverityName(SeverityCorrected), {SeverityCorrected}),
+           NamedValue(SeverityName(SeverityDeferred), {SeverityDeferred}),
+           NamedValue(SeverityName(SeverityUncorrectable), {SeverityUncorrectable, SeverityUncorrectableDeferred})}};
 }
 
 EnumeratedField SyndromeType() {
@@ -60,10 +91,7 @@ EnumeratedField SyndromeType() {
 
 EnumeratedField EccClass() {
   EnumeratedField e{Mca("ecc_class"), ~uint64_t{0}, {}, true};
-  for (uint64_t raw : {EccNone, EccSingleBit, EccMultiBit}) {
-    const std::string name(EccClassName(raw));
-    e.values.push_back({name, Constraint::Named({name}), {raw}});
-  }
+  for (uint64_t raw : {EccNone, EccSingleBit, EccMultiBit}) e.values.push_back(NamedValue(EccClassName(raw), {raw}));
   return e;
 }
 
@@ -169,12 +197,14 @@ void EnumerateReads(RecordForm &form, McaSeverityRule rule, bool infoDetailBits,
 
 PackedField Location(size_t byte) { return {Mca("socket"), Mca("die"), byte, LocationShift}; }
 
-// Enumerated fields in the order of the kind's fields, the order they are set.
-void Finish(RecordForm &form) {
+// Adds the form, its enumerated fields in the order of the kind's fields,
+// the order they are set.
+void Add(std::vector<RecordForm> &forms, RecordForm form) {
   const auto &order = FieldsOf(form.entry, form.variant);
   const auto rank = [&](const EnumeratedField &e) { return std::find(order.begin(), order.end(), e.field) - order.begin(); };
   std::stable_sort(form.enumerated.begin(), form.enumerated.end(),
                    [&](const EnumeratedField &a, const EnumeratedField &b) { return rank(a) < rank(b); });
+  forms.push_back(std::move(form));
 }
 
 RecordForm NewForm(Variant variant, RecordKind record, ReportKind entry, const std::string &slug,
@@ -207,8 +237,7 @@ void AddF17M3McaForms(std::vector<RecordForm> &forms) {
       PinMatch(form, row.Match);
       EnumerateReads(form, row.Offset, row.EventData3InfoBits, false);
       form.packed.push_back(Location(SelEventData2));
-      Finish(form);
-      forms.push_back(form);
+      Add(forms, std::move(form));
       continue;
     }
     const bool dramEcc = row.Form == McaSelForm::UmcDramEcc;
@@ -227,8 +256,7 @@ void AddF17M3McaForms(std::vector<RecordForm> &forms) {
       form.enumerated.push_back(AddressBit());
       form.copied.push_back({Mca("socket"), SelEventData3, 0, 8});
     }
-    Finish(form);
-    forms.push_back(form);
+    Add(forms, std::move(form));
   }
   for (const VariantF17M3::McaDescriptorRow &row : VariantF17M3::DescriptorRows) {
     if (!row.Encoded) continue;
@@ -248,8 +276,7 @@ void AddF17M3McaForms(std::vector<RecordForm> &forms) {
     PinMatch(form, row.Match);
     EnumerateReads(form, row.Encoding.CodeSeverity, row.Encoding.ExtraFromInfo, row.Encoding.TypeFromEccClass);
     if (row.Encoding.DetailIsLocation) form.packed.push_back(Location(DescriptorEventDetail));
-    Finish(form);
-    forms.push_back(form);
+    Add(forms, std::move(form));
   }
 }
 
@@ -302,8 +329,7 @@ void AddDefaultMcaForms(std::vector<RecordForm> &forms) {
       }
       form.notes.push_back("the first of the record's 23 entries that the driver encodes; an entry whose "
                            "McaStatus is 0 holds no error");
-      Finish(form);
-      forms.push_back(form);
+      Add(forms, std::move(form));
     }
   }
 }
@@ -319,8 +345,7 @@ void AddOtherForms(std::vector<RecordForm> &forms, Variant v) {
       pcie.copied.push_back({Field(ReportKind::Pcie, "bus"), SelEventData2, 0, 8});
       pcie.packed.push_back({Field(ReportKind::Pcie, "device"), Field(ReportKind::Pcie, "function"), SelEventData3, 3});
     }
-    Finish(pcie);
-    forms.push_back(pcie);
+    Add(forms, std::move(pcie));
 
     RecordForm memTest = NewForm(v, record, ReportKind::MemTest, "memtest", "memory-test error");
     memTest.memory = true;
@@ -329,20 +354,19 @@ void AddOtherForms(std::vector<RecordForm> &forms, Variant v) {
       memTest.packed.push_back(
           {Field(ReportKind::MemTest, "channel"), Field(ReportKind::MemTest, "dimm"), SelEventData2, 4});
     }
-    forms.push_back(memTest);
+    Add(forms, std::move(memTest));
 
-    forms.push_back(NewForm(v, record, ReportKind::Oem40, "oem40", "OEM error of LogOem40Error"));
+    Add(forms, NewForm(v, record, ReportKind::Oem40, "oem40", "OEM error of LogOem40Error"));
 
     RecordForm oem50 = NewForm(v, record, ReportKind::Oem50, "oem50", "OEM error of LogOem50Error");
     if (!sel) oem50.copied.push_back({Field(ReportKind::Oem50, "error_word"), DescriptorEventDetail, Oem50CodeShift, 8});
-    forms.push_back(oem50);
+    Add(forms, std::move(oem50));
 
     RecordForm oem60 = NewForm(v, record, ReportKind::Oem60, "oem60", "OEM error of LogOem60Error");
     oem60.enumerated.push_back(LowSeverityClasses(ReportKind::Oem60));
     oem60.enumerated.push_back(ReportedFlag());
     if (sel) oem60.copied.push_back({Field(ReportKind::Oem60, "error_id"), SelEventData2, 0, 8});
-    Finish(oem60);
-    forms.push_back(oem60);
+    Add(forms, std::move(oem60));
   }
 }
 
@@ -359,6 +383,20 @@ std::vector<RecordForm> Build(Variant v) {
 
 }  // namespace
 
+BankKindName NameOfBankKind(uint16_t hardwareId, uint32_t mcaType) {
+  for (const BankKindRow &row : BankKindNames) {
+    if (row.hardwareId == hardwareId && row.mcaType == mcaType) return {row.name, row.slug, true};
+  }
+  // Shown by its numbers; the slug is the same digits without "0x".
+  std::string name = "HardwareID " + HexText(hardwareId);
+  std::string slug = "hw-" + HexText(hardwareId).substr(2);
+  if (mcaType != AnyMcaType) {
+    name += ", McaType " + HexText(mcaType);
+    slug += "-" + HexText(mcaType).substr(2);
+  }
+  return {name, slug, false};
+}
+
 const std::vector<RecordForm> &FormsOf(Variant variant) {
   static const std::vector<RecordForm> defaultForms = Build(Variant::Default);
   static const std::vector<RecordForm> f17m3Forms = Build(Variant::F17M3);
@@ -366,21 +404,11 @@ const std::vector<RecordForm> &FormsOf(Variant variant) {
 }
 
 const char *EntryName(ReportKind kind) {
-  switch (kind) {
-    case ReportKind::Mca:
-      return "LogMcaError";
-    case ReportKind::Pcie:
-      return "LogPcieError";
-    case ReportKind::MemTest:
-      return "LogMemTestError";
-    case ReportKind::Oem40:
-      return "LogOem40Error";
-    case ReportKind::Oem50:
-      return "LogOem50Error";
-    case ReportKind::Oem60:
-      return "LogOem60Error";
-  }
-  return "?";
+  // By ReportKind's values, in their order.
+  constexpr const char *Names[] = {"LogMcaError",   "LogPcieError",  "LogMemTestError",
+                                   "LogOem40Error", "LogOem50Error", "LogOem60Error"};
+  static_assert(std::size(Names) == static_cast<size_t>(ReportKind::Oem60) + 1);
+  return Names[static_cast<size_t>(kind)];
 }
 
 }  // namespace elogdecode

@@ -1,4 +1,4 @@
-#include "tools/elogdecode/field_constraint.h"
+#include "tools/elogdecode/form_definition.h"
 
 #include <algorithm>
 

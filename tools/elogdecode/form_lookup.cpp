@@ -21,6 +21,86 @@ std::optional<Bytes> Reencoder::Encode(const elogsim::Report &report, RecordKind
 
 namespace {
 
+Cube Projection(const std::vector<State> &states, const std::vector<size_t> &sizes) {
+  Cube cube(sizes.size());
+  for (size_t d = 0; d < sizes.size(); ++d) cube[d].assign(sizes[d], false);
+  for (const State &s : states) {
+    for (size_t d = 0; d < sizes.size(); ++d) cube[d][s[d]] = true;
+  }
+  return cube;
+}
+
+// Joins cubes that differ in one field only, until none do.
+void Merge(std::vector<Cube> &cubes) {
+  bool merged = true;
+  while (merged) {
+    merged = false;
+    for (size_t a = 0; a < cubes.size() && !merged; ++a) {
+      for (size_t b = a + 1; b < cubes.size() && !merged; ++b) {
+        size_t differing = 0;
+        size_t field = 0;
+        for (size_t d = 0; d < cubes[a].size(); ++d) {
+          if (cubes[a][d] != cubes[b][d]) {
+            ++differing;
+            field = d;
+          }
+        }
+        if (differing > 1) continue;
+        for (size_t v = 0; v < cubes[a][field].size(); ++v) {
+          cubes[a][field][v] = cubes[a][field][v] || cubes[b][field][v];
+        }
+        cubes.erase(cubes.begin() + static_cast<std::ptrdiff_t>(b));
+        merged = true;
+      }
+    }
+  }
+}
+
+std::vector<State> With(const std::vector<State> &states, size_t field, uint8_t value) {
+  std::vector<State> out;
+  for (const State &s : states) {
+    if (s[field] == value) out.push_back(s);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool InCube(const Cube &cube, const State &state) {
+  for (size_t d = 0; d < cube.size(); ++d) {
+    if (!cube[d][state[d]]) return false;
+  }
+  return true;
+}
+
+std::vector<Cube> CoverStates(const std::vector<State> &states, const std::vector<State> &universe,
+                              const std::vector<size_t> &sizes) {
+  if (states.empty()) return {};
+  const Cube whole = Projection(states, sizes);
+  const auto inWhole = [&whole](const State &s) { return InCube(whole, s); };
+  if (static_cast<size_t>(std::count_if(universe.begin(), universe.end(), inWhole)) == states.size()) return {whole};
+  // Split on the field that gives the fewest cubes.
+  std::vector<Cube> best;
+  for (size_t d = 0; d < sizes.size(); ++d) {
+    if (std::count(whole[d].begin(), whole[d].end(), true) < 2) continue;
+    std::vector<Cube> cubes;
+    for (size_t v = 0; v < sizes[d]; ++v) {
+      if (!whole[d][v]) continue;
+      for (Cube c : CoverStates(With(states, d, static_cast<uint8_t>(v)), With(universe, d, static_cast<uint8_t>(v)),
+                                sizes)) {
+        c[d].assign(sizes[d], false);
+        c[d][v] = true;
+        cubes.push_back(c);
+      }
+    }
+    Merge(cubes);
+    if (best.empty() || cubes.size() < best.size()) best = cubes;
+  }
+  return best;
+}
+
+namespace {
+
 std::vector<FormState> FormStates(const RecordForm &form, Reencoder &encoder) {
   std::vector<FormState> states;
   State odometer(form.enumerated.size(), 0);
@@ -40,14 +120,6 @@ std::vector<FormState> FormStates(const RecordForm &form, Reencoder &encoder) {
     if (d == odometer.size()) break;
   }
   return states;
-}
-
-std::string EnumText(const EnumeratedField &e, const std::vector<bool> &allowed) {
-  std::vector<std::string> labels;
-  for (size_t v = 0; v < e.values.size(); ++v) {
-    if (allowed[v]) labels.push_back(e.values[v].label);
-  }
-  return JoinWords(labels);
 }
 
 // What the answer of one cube says of each field of the kind, in order.
@@ -79,7 +151,7 @@ void DescribeFields(Answer &answer, const RecordForm &form, const Cube &cube, co
           constraint.Add(e.values[v].constraint);
         }
       }
-      answer.fields.push_back({f, constraint, EnumText(e, cube[d])});
+      answer.fields.push_back({f, constraint, JoinWords(e.Labels(cube[d]))});
     }
     for (size_t i = 0; i < form.copied.size(); ++i) {
       if (form.copied[i].field != f) continue;
@@ -89,7 +161,7 @@ void DescribeFields(Answer &answer, const RecordForm &form, const Cube &cube, co
       answer.fields.push_back({f, constraint, ConstraintText(constraint, f->hex)});
     }
     for (const PackedField &p : form.packed) {
-      if (p.high == f) answer.packed.push_back({p.high, p.low, p.shift, record[p.byte]});
+      if (p.high == f) answer.packed.push_back({p.high, p.low, p.shift, record[p.byte], p.byte});
       named = named || p.high == f || p.low == f;
     }
     if (!named) answer.open.push_back(f);
@@ -134,9 +206,7 @@ FormTable::FormTable(const RecordForm &form, Reencoder &encoder) : form_(&form),
   }
 
   for (size_t i = 0; i < written_.size(); ++i) {
-    std::vector<std::string> values;
-    for (uint8_t v : written_[i]) values.push_back(Hex2(v));
-    writtenText_.push_back(JoinWords(values));
+    writtenText_.push_back(HexWords(written_[i]));
     byteNames_.push_back(ByteName(form.record, i));
   }
   for (size_t i : JudgedBytes(form.record, Length())) {

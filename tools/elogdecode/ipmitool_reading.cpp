@@ -1,4 +1,4 @@
-#include "tools/elogdecode/ipmitool_reading.h"
+#include "tools/elogdecode/decoded_output.h"
 
 #include <string_view>
 

@@ -111,6 +111,10 @@ JsonWriter &JsonWriter::Null() {
   return *this;
 }
 
+JsonWriter &JsonWriter::UnsignedOrNull(std::optional<uint64_t> value) { return value ? Unsigned(*value) : Null(); }
+
+JsonWriter &JsonWriter::StringOrNull(std::string_view text) { return text.empty() ? Null() : String(text); }
+
 JsonWriter &JsonWriter::Strings(const std::vector<std::string> &texts) {
   BeginArray();
   for (const std::string &text : texts) String(text);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ class JsonWriter {
   JsonWriter &Bool(bool value);
   JsonWriter &Null();
   JsonWriter &Strings(const std::vector<std::string> &texts);
+  // The value, or null where there is none.
+  JsonWriter &UnsignedOrNull(std::optional<uint64_t> value);
+  JsonWriter &StringOrNull(std::string_view text);  // null for an empty text
 
   // The text written so far (a whole value once every object and array is closed).
   const std::string &Text() const { return out_; }

@@ -4,9 +4,11 @@
 #include <freeipmi/freeipmi.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include "tools/elogdecode/live_sel.h"
+#include "tools/elogdecode/text_words.h"
 
 namespace elogdecode {
 
@@ -39,12 +41,7 @@ constexpr WorkaroundName WorkaroundNames[] = {
     {"spinpoll", 0, 0, IPMI_WORKAROUND_FLAGS_INBAND_SPIN_POLL},
 };
 
-struct AuthenticationName {
-  std::string_view name;
-  uint8_t type;
-};
-
-constexpr AuthenticationName AuthenticationNames[] = {
+constexpr Named<uint8_t> AuthenticationNames[] = {
     {"none", IPMI_AUTHENTICATION_TYPE_NONE},
     {"straight_password_key", IPMI_AUTHENTICATION_TYPE_STRAIGHT_PASSWORD_KEY},
     {"md2", IPMI_AUTHENTICATION_TYPE_MD2},
@@ -52,12 +49,10 @@ constexpr AuthenticationName AuthenticationNames[] = {
 };
 
 uint8_t PrivilegeLevel(LivePrivilege privilege) {
-  switch (privilege) {
-    case LivePrivilege::User: return IPMI_PRIVILEGE_LEVEL_USER;
-    case LivePrivilege::Operator: return IPMI_PRIVILEGE_LEVEL_OPERATOR;
-    case LivePrivilege::Admin: return IPMI_PRIVILEGE_LEVEL_ADMIN;
-  }
-  return IPMI_PRIVILEGE_LEVEL_USER;
+  // By LivePrivilege's values, in their order.
+  constexpr uint8_t Levels[] = {IPMI_PRIVILEGE_LEVEL_USER, IPMI_PRIVILEGE_LEVEL_OPERATOR, IPMI_PRIVILEGE_LEVEL_ADMIN};
+  static_assert(std::size(Levels) == static_cast<size_t>(LivePrivilege::Admin) + 1);
+  return Levels[static_cast<size_t>(privilege)];
 }
 
 std::string RecordIdText(uint16_t id) {
@@ -136,14 +131,11 @@ std::string LiveSel::Open(const LiveConnection &c) {
   }
   uint8_t authentication = IPMI_AUTHENTICATION_TYPE_MD5;
   if (c.authenticationType) {
-    const AuthenticationName *found = nullptr;
-    for (const AuthenticationName &a : AuthenticationNames) {
-      if (a.name == *c.authenticationType) found = &a;
-    }
+    const auto *found = Find(AuthenticationNames, *c.authenticationType);
     if (found == nullptr) {
       return "--authentication-type takes none, straight_password_key, md2 or md5, not \"" + *c.authenticationType + "\"";
     }
-    authentication = found->type;
+    authentication = found->value;
   }
   s.ctx = ipmi_ctx_create();
   s.entry = fiid_obj_create(tmpl_cmd_get_sel_entry_rs);

@@ -15,11 +15,8 @@
 #include "tools/elogdecode/decoded_output.h"
 #include "tools/elogdecode/decoder_options.h"
 #include "tools/elogdecode/live_sel.h"
-#include "tools/elogdecode/record_catalog.h"
-#include "tools/elogdecode/report_field_list.h"
 #include "tools/elogdecode/record_explainer.h"
 #include "tools/elogdecode/record_input.h"
-#include "tools/elogdecode/record_listing.h"
 
 namespace {
 
@@ -46,15 +43,14 @@ int main(int argc, char **argv) {
     return ExitBadCommandLine;
   }
   const DecoderOptions &options = parsed.options;
-  if (options.help) {
-    out.Write(DecoderHelpText());
+  // A whole text and the end: the help, the field list, the catalogue.
+  const auto writeAll = [&out](const std::string &text) {
+    out.Write(text);
     return out.Close() ? ExitAllRead : WriteError(out);
-  }
+  };
+  if (options.help) return writeAll(DecoderHelpText());
   if (out.Failed()) return WriteError(out);
-  if (options.fields) {
-    out.Write(ReportFieldList());
-    return out.Close() ? ExitAllRead : WriteError(out);
-  }
+  if (options.fields) return writeAll(ReportFieldList());
   std::vector<Variant> variants = {Variant::Default, Variant::F17M3};
   if (options.variant) variants = {*options.variant};
   const bool json = options.format == elogsim::OutputFormat::Json;
@@ -72,10 +68,7 @@ int main(int argc, char **argv) {
     explainers[i].SetPlatform(platform);
   }
 
-  if (options.catalog) {
-    out.Write(RecordCatalog(explainers, json));
-    return out.Close() ? ExitAllRead : WriteError(out);
-  }
+  if (options.catalog) return writeAll(RecordCatalog(explainers, json));
 
   // The records come from a BMC, read live, or from FILE or standard input.
   LiveSel live;
@@ -84,7 +77,7 @@ int main(int argc, char **argv) {
   std::function<RecordReader::Result(InputRecord &)> nextRecord;
   if (options.IsLive()) {
     LiveConnection connection = options.live.connection;
-    if (options.live.host) {
+    if (options.live.Lan()) {
       std::string warning;
       const std::string error = ReadLivePassword(options.live, connection.password, warning);
       if (!warning.empty()) std::cerr << "elogdecode: warning: " << warning << "\n";
@@ -110,7 +103,7 @@ int main(int argc, char **argv) {
     if (!record.error.empty()) {
       status = ExitBadRecord;
       std::cerr << "elogdecode: " << RecordPlace(record) << ": " << record.error << "\n";
-      out.Write(json ? JsonErrorLine(record) + "\n" : options.list ? ListingErrorLine(record) : TextErrorBlock(record));
+      out.Write(json ? JsonErrorLine(record) + "\n" : TextErrorLine(record) + (options.list ? "" : "\n"));
     } else {
       if (picked && std::find(options.shown.begin(), options.shown.end(), SelRecordId(record.bytes)) ==
                         options.shown.end()) {
@@ -123,8 +116,7 @@ int main(int argc, char **argv) {
         continue;
       }
       if (options.list) {
-        const ListingEntry entry = ListingOf(record, verdicts);
-        out.Write(json ? ListingJsonLine(record, entry) + "\n" : ListingTextLine(entry));
+        out.Write(ListingLine(record, verdicts, json));
       } else {
         out.Write(json ? JsonRecordLine(record, kind, verdicts) + "\n"
                        : TextRecordBlock(record, kind, verdicts, options.verbose));

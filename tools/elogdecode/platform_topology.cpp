@@ -1,6 +1,7 @@
 #include "tools/elogdecode/platform_topology.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "tools/elogdecode/text_words.h"
@@ -12,24 +13,11 @@ namespace {
 constexpr uint64_t PciDevices = 32;
 constexpr uint64_t PciFunctions = 8;
 
+// By Bound's values, in their order.
 uint64_t CountOf(Bound bound, const Topology &t) {
-  switch (bound) {
-    case Bound::None:
-      return 0;
-    case Bound::Sockets:
-      return t.sockets;
-    case Bound::Dies:
-      return t.dies;
-    case Bound::Channels:
-      return t.channels;
-    case Bound::Dimms:
-      return t.dimms;
-    case Bound::PciDevices:
-      return PciDevices;
-    case Bound::PciFunctions:
-      return PciFunctions;
-  }
-  return 0;
+  const uint64_t counts[] = {0, t.sockets, t.dies, t.channels, t.dimms, PciDevices, PciFunctions};
+  static_assert(std::size(counts) == static_cast<size_t>(Bound::PciFunctions) + 1);
+  return counts[static_cast<size_t>(bound)];
 }
 
 std::string Plural(unsigned n, const char *one, const char *many) {

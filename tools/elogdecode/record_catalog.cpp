@@ -1,20 +1,14 @@
-#include "tools/elogdecode/record_catalog.h"
+#include "tools/elogdecode/decoded_output.h"
 
 #include <map>
 #include <set>
 
-#include <nlohmann/json.hpp>
-
-#include "tools/elogdecode/record_explainer.h"
-#include "tools/elogdecode/driver_forms.h"
+#include "tools/elogdecode/form_definition.h"
 #include "tools/elogdecode/text_words.h"
 
 namespace elogdecode {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
 
 // The bytes of each record that the table shows: its key and event fields;
 // the frame and the BMC's fields are said once above the table.
@@ -36,10 +30,7 @@ std::string CubeText(const RecordForm &form, const Cube &cube) {
   std::vector<std::string> parts;
   for (size_t d = 0; d < form.enumerated.size(); ++d) {
     const EnumeratedField &e = form.enumerated[d];
-    std::vector<std::string> labels;
-    for (size_t v = 0; v < e.values.size(); ++v) {
-      if (cube[d][v]) labels.push_back(e.values[v].label);
-    }
+    const std::vector<std::string> labels = e.Labels(cube[d]);
     if (labels.size() == e.values.size()) continue;  // the conditions column says it
     parts.push_back(std::string(e.field->label) + " " + JoinWords(labels));
   }
@@ -53,10 +44,7 @@ std::string Conditions(const RecordForm &form) {
     parts.push_back(std::string(p.field->label) + " " + ConstraintText(p.constraint, p.field->hex));
   }
   for (const EnumeratedField &e : form.enumerated) {
-    if (e.complete) continue;
-    std::vector<std::string> labels;
-    for (const EnumValue &v : e.values) labels.push_back(v.label);
-    parts.push_back(std::string(e.field->label) + " " + JoinWords(labels));
+    if (!e.complete) parts.push_back(std::string(e.field->label) + " " + JoinWords(e.Labels()));
   }
   return parts.empty() ? "any" : JoinWords(parts, ", ");
 }
@@ -147,9 +135,7 @@ std::string FrameSentence(const RecordExplainer &explainer) {
     frame.push_back(PlaceText(*field.part) + " " + JoinWords(hex));
   }
   std::vector<std::string> bmc;
-  for (const RecordPart &part : PartsOf(RecordKind::Sel)) {
-    if (part.use == PartUse::Bmc) bmc.push_back(PlaceText(part));
-  }
+  for (const RecordPart *part : PartsUsedAs(RecordKind::Sel, PartUse::Bmc)) bmc.push_back(PlaceText(*part));
   return "Every SEL record: " + JoinWords(frame, ", ") + "; " + JoinWords(bmc, " and ") +
          " are the BMC's: the builders do not write the record ID, which keeps the shared buffer's bytes, and "
          "send the timestamp as 0.";
@@ -198,16 +184,12 @@ std::string RecordCatalog(const std::vector<RecordExplainer> &explainers, bool j
         }
         const std::string report = std::string(EntryName(form.entry)) + ": " + form.title;
         if (json) {
-          Json o;
-          o["variant"] = std::string(elogsim::VariantName(variant));
-          o["record"] = RecordWord(record);
-          o["form"] = form.id;
-          o["report"] = report;
-          o["conditions"] = Conditions(form);
-          Json bytes = Json::object();
-          for (size_t b : shown) bytes[std::to_string(b)] = cells.Cell(b);
-          o["bytes"] = bytes;
-          out += o.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+          JsonWriter w;
+          w.BeginObject().Key("variant").String(elogsim::VariantName(variant)).Key("record").String(RecordWord(record));
+          w.Key("form").String(form.id).Key("report").String(report).Key("conditions").String(Conditions(form));
+          w.Key("bytes").BeginObject();
+          for (size_t b : shown) w.Key(std::to_string(b)).String(cells.Cell(b));
+          out += w.EndObject().EndObject().Text() + "\n";
           continue;
         }
         std::vector<std::string> row = {report, Conditions(form)};

@@ -1,6 +1,6 @@
 #include "tools/elogdecode/record_explainer.h"
 
-#include "tools/elogdecode/driver_forms.h"
+#include "tools/elogdecode/form_definition.h"
 #include "tools/elogdecode/text_words.h"
 #include "tools/elogsim/record_decoder.h"
 
@@ -8,18 +8,7 @@ namespace elogdecode {
 
 namespace {
 
-const RecordPart &KeyPart(RecordKind record) {
-  for (const RecordPart &part : PartsOf(record)) {
-    if (part.use == PartUse::Key) return part;
-  }
-  return PartsOf(record).front();
-}
-
-std::string ValuesText(const std::set<uint8_t> &values) {
-  std::vector<std::string> parts;
-  for (uint8_t v : values) parts.push_back(Hex2(v));
-  return JoinWords(parts, " and ");
-}
+const RecordPart &KeyPart(RecordKind record) { return *PartsUsedAs(record, PartUse::Key).front(); }
 
 }  // namespace
 
@@ -39,18 +28,17 @@ std::string RecordExplainer::Start(Variant variant) {
   for (auto &[kindAndLength, kind] : kinds_) {
     const auto [record, length] = kindAndLength;
     kind.keys = WrittenByAny(record, length, KeyPart(record).offset);
-    for (const RecordPart &part : PartsOf(record)) {
-      if (part.use != PartUse::Frame) continue;
+    for (const RecordPart *part : PartsUsedAs(record, PartUse::Frame)) {
       // Each byte's values, the last byte highest.
       std::vector<uint64_t> values = {0};
-      for (size_t i = part.offset + part.width; i-- > part.offset;) {
+      for (size_t i = part->offset + part->width; i-- > part->offset;) {
         std::vector<uint64_t> longer;
         for (uint64_t high : values) {
           for (uint8_t v : WrittenByAny(record, length, i)) longer.push_back(high << 8 | v);
         }
         values = longer;
       }
-      kind.frame.push_back({&part, values});
+      kind.frame.push_back({part, values});
     }
   }
   return {};
@@ -91,12 +79,12 @@ std::string RecordExplainer::FrameReason(RecordKind record, const Bytes &bytes) 
   if (record == RecordKind::Sel) {
     if (keys.count(value)) return {};
     return std::string(key.name) + " " + Hex2(value) + " (" + elogsim::SelSensorTypeName(value) +
-           "): this driver writes " + key.name + "s " + ValuesText(keys) + " only";
+           "): this driver writes " + key.name + "s " + HexWords(keys, " and ") + " only";
   }
   if (keys.empty()) return "this driver writes no " + std::to_string(bytes.size()) + "-byte descriptor";
   if (keys.count(value)) return {};
   return std::string(key.name) + " " + Hex2(value) + " (" + elogsim::SmbiosEventTypeName(value) + "): this driver's " +
-         std::to_string(bytes.size()) + "-byte descriptors have " + key.name + "s " + ValuesText(keys) + " only";
+         std::to_string(bytes.size()) + "-byte descriptors have " + key.name + "s " + HexWords(keys, " and ") + " only";
 }
 
 Verdict RecordExplainer::Explain(RecordKind record, const Bytes &bytes) const {

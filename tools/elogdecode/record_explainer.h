@@ -43,7 +43,6 @@ class RecordExplainer {
   Variant variant() const { return variant_; }
   // The platform answers are narrowed to; the variant's default until set.
   void SetPlatform(const Topology &platform) { platform_ = platform; }
-  const Topology &Platform() const { return platform_; }
 
   Verdict Explain(RecordKind record, const Bytes &bytes) const;
 

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
-#include "tools/elogdecode/ipmi_sel_hex_dump.h"
 #include "tools/elogsim/number_text.h"
 
 namespace elogdecode {
@@ -18,13 +18,15 @@ int HexDigit(char c) {
   return -1;
 }
 
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 // Hex digits of a line, its comment and blanks dropped; the reason when it is not hex.
 std::string Digits(const std::string &line, std::string &error) {
   std::string digits;
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (c == '#') break;
-    if (c == ' ' || c == '\t' || c == '\r') continue;
+    if (Blank(c)) continue;
     if (HexDigit(c) < 0) {
       const unsigned char u = static_cast<unsigned char>(c);
       if (u < 0x20 || u >= 0x7F) {
@@ -46,7 +48,7 @@ std::string Digits(const std::string &line, std::string &error) {
 bool LooksLikeHexText(const uint8_t *bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     const char c = static_cast<char>(bytes[i]);
-    if (HexDigit(c) < 0 && c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    if (HexDigit(c) < 0 && !Blank(c) && c != '\n') return false;
   }
   return true;
 }
@@ -77,7 +79,55 @@ std::string AsText(const uint8_t *bytes, size_t length) {
   return text;
 }
 
+// The fields of an ipmi-sel --hex-dump line in the order it prints them,
+// with their byte counts.
+struct DumpField {
+  std::string_view label;
+  size_t bytes;
+};
+
+constexpr DumpField DumpFields[] = {
+    {"RID:", 2}, {"RT:", 1}, {"TS:", 4},  {"GID:", 2}, {"ER:", 1},  {"ST:", 1},
+    {"SN:", 1},  {"EDIR:", 1}, {"ED1:", 1}, {"ED2:", 1}, {"ED3:", 1},
+};
+
+size_t SkipBlanks(const std::string &line, size_t at) {
+  while (at < line.size() && Blank(line[at])) ++at;
+  return at;
+}
+
+std::string Column(size_t at) { return " in column " + std::to_string(at + 1); }
+
 }  // namespace
+
+bool IsHexDumpLine(const std::string &line) {
+  return line.compare(SkipBlanks(line, 0), 4, "RID:") == 0;
+}
+
+std::string ParseHexDumpLine(const std::string &line, std::vector<uint8_t> &bytes) {
+  bytes.clear();
+  size_t at = SkipBlanks(line, 0);
+  for (const DumpField &field : DumpFields) {
+    if (line.compare(at, field.label.size(), field.label) != 0) {
+      return "an ipmi-sel --hex-dump line without its field " + std::string(field.label) + Column(at);
+    }
+    at = SkipBlanks(line, at + field.label.size());
+    for (size_t i = 0; i < field.bytes; ++i) {
+      const bool whole = at + 3 < line.size() && line[at] == '[' && line[at + 3] == ']';
+      const int high = whole ? HexDigit(line[at + 1]) : -1;
+      const int low = whole ? HexDigit(line[at + 2]) : -1;
+      if (high < 0 || low < 0) {
+        return "field " + std::string(field.label) + " of an ipmi-sel --hex-dump line holds " +
+               std::to_string(field.bytes) + (field.bytes == 1 ? " byte" : " bytes") + " as [XX]" + Column(at);
+      }
+      bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+      at += 4;
+    }
+    at = SkipBlanks(line, at);
+  }
+  if (at != line.size()) return "more than the 16 bytes of an ipmi-sel --hex-dump line" + Column(at);
+  return {};
+}
 
 RecordReader::RecordReader(int fd, bool raw, bool smbios, TextForm form)
     : fd_(fd), raw_(raw), smbios_(smbios), form_(form), lines_(fd) {}

@@ -44,6 +44,14 @@ const std::vector<RecordPart> &PartsOf(RecordKind record) {
   return record == RecordKind::Sel ? SelParts() : DescriptorParts();
 }
 
+std::vector<const RecordPart *> PartsUsedAs(RecordKind record, PartUse use) {
+  std::vector<const RecordPart *> parts;
+  for (const RecordPart &part : PartsOf(record)) {
+    if (part.use == use) parts.push_back(&part);
+  }
+  return parts;
+}
+
 const size_t SelEventData2 = offsetof(SelRecord, EventData2);
 const size_t SelEventData3 = offsetof(SelRecord, EventData3);
 const size_t DescriptorEventDetail = offsetof(SmbiosEventDescriptor, EventDetail);

@@ -29,8 +29,9 @@ struct RecordPart {
   PartUse use = PartUse::Event;
 };
 
-// In the record's order.
+// In the record's order: all of them, or those of one use.
 const std::vector<RecordPart> &PartsOf(RecordKind record);
+std::vector<const RecordPart *> PartsUsedAs(RecordKind record, PartUse use);
 
 // The bytes the forms fill from report fields.
 extern const size_t SelEventData2;

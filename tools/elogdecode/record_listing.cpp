@@ -1,10 +1,9 @@
-#include "tools/elogdecode/record_listing.h"
+#include "tools/elogdecode/decoded_output.h"
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
-#include "tools/elogdecode/decoded_output.h"
-#include "tools/elogdecode/json_writer.h"
 #include "tools/elogdecode/text_words.h"
 #include "tools/elogsim/options.h"
 
@@ -29,12 +28,19 @@ std::string Padded(std::string text, int width) {
   return text;
 }
 
-}  // namespace
+// The BMC's fields of a SEL record and the first answer in a reader's terms.
+struct ListingEntry {
+  unsigned recordId = 0;
+  std::optional<uint32_t> timestamp;  // none in an OEM record without one (record type 0xE0-0xFF)
+  std::string time;                   // "2027-01-01 03:10:05" (UTC), "pre-init", or "no timestamp"
+  std::vector<std::string> variants;  // those that explain the record; none: not the driver's
+  std::string unit;
+  std::string where;
+  std::string severity;
+  size_t answers = 0;                 // over every variant
+};
 
-unsigned SelRecordId(const std::vector<uint8_t> &bytes) {
-  return bytes.size() < 2 ? 0 : static_cast<unsigned>(bytes[0] | (bytes[1] << 8));
-}
-
+// A timestamp as the listing shows it.
 std::string ListingTime(std::optional<uint32_t> timestamp) {
   if (!timestamp) return "no timestamp";
   if (*timestamp < FirstRealTime) return "pre-init";
@@ -74,11 +80,6 @@ ListingEntry ListingOf(const InputRecord &record, const std::vector<Verdict> &ve
   return e;
 }
 
-std::string ListingHead() {
-  return Padded("ID", IdWidth) + "  " + Padded("TIME (UTC)", TimeWidth) + "  " + Padded("VARIANTS", VariantsWidth) +
-         "  UNIT; WHERE; HOW SEVERE\n";
-}
-
 std::string ListingTextLine(const ListingEntry &e) {
   char id[8];
   std::snprintf(id, sizeof id, "0x%04X", e.recordId);
@@ -96,12 +97,7 @@ std::string ListingJsonLine(const InputRecord &record, const ListingEntry &e) {
   w.BeginObject();
   WritePlace(w, record);
   w.Key("record_id").Unsigned(e.recordId);
-  w.Key("timestamp");
-  if (e.timestamp) {
-    w.Unsigned(*e.timestamp);
-  } else {
-    w.Null();
-  }
+  w.Key("timestamp").UnsignedOrNull(e.timestamp);
   w.Key("time").String(e.time);
   w.Key("driver").Bool(!e.variants.empty());
   w.Key("variants").Strings(e.variants);
@@ -115,8 +111,20 @@ std::string ListingJsonLine(const InputRecord &record, const ListingEntry &e) {
   return w.Text();
 }
 
-std::string ListingErrorLine(const InputRecord &record) {
-  return RecordPlace(record) + ": bad record, not decoded: " + record.error + "\n";
+}  // namespace
+
+unsigned SelRecordId(const std::vector<uint8_t> &bytes) {
+  return bytes.size() < 2 ? 0 : static_cast<unsigned>(bytes[0] | (bytes[1] << 8));
+}
+
+std::string ListingHead() {
+  return Padded("ID", IdWidth) + "  " + Padded("TIME (UTC)", TimeWidth) + "  " + Padded("VARIANTS", VariantsWidth) +
+         "  UNIT; WHERE; HOW SEVERE\n";
+}
+
+std::string ListingLine(const InputRecord &record, const std::vector<Verdict> &verdicts, bool json) {
+  const ListingEntry entry = ListingOf(record, verdicts);
+  return json ? ListingJsonLine(record, entry) + "\n" : ListingTextLine(entry);
 }
 
 }  // namespace elogdecode

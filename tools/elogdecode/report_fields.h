@@ -7,8 +7,11 @@
 // shown and set (the syndrome type before the ECC class built on it).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,7 +55,20 @@ struct FieldWords {
   std::string_view schema;
 };
 
+// Raw values tried where the bytes leave a field open: a few, fixed in the table.
+struct Samples {
+  std::array<uint64_t, 4> values{};
+  size_t count = 0;
+
+  constexpr Samples(std::initializer_list<uint64_t> list) {
+    for (uint64_t v : list) values[count++] = v;
+  }
+  size_t size() const { return count; }
+  uint64_t operator[](size_t i) const { return values[i]; }
+};
+
 struct ReportField {
+  ReportKind kind;
   std::string_view name;   // as in the JSON output
   std::string_view label;  // as in the text output
   bool hex = false;        // values shown in hex
@@ -61,19 +77,12 @@ struct ReportField {
   // that value as it stands (an ECC class on a syndrome type other than 2).
   bool (*set)(Report &report, uint64_t raw) = nullptr;
   uint64_t (*get)(const Report &report) = nullptr;
-  std::vector<uint64_t> samples;  // raw values tried where the bytes leave the field open
+  Samples samples;
   FieldWords words;
 };
 
 // The fields of a kind's reports in a variant, in order.
 const std::vector<const ReportField *> &FieldsOf(ReportKind kind, Variant variant);
-// Every field of every kind, in the order of the table (kinds as elogsim
-// lists them), with its kind: the schema document's field list.
-struct KindField {
-  ReportKind kind;
-  const ReportField *field;
-};
-std::vector<KindField> AllKindFields();
 // NULL when the kind has no such field.
 const ReportField *FindField(ReportKind kind, std::string_view name);
 
@@ -106,5 +115,12 @@ std::string_view SeverityMeaning(ReportKind kind, uint64_t raw);
 // field 0, an McaLocation and a DIMM selector given, a syndrome of type 2
 // without a usable length (ECC class none).
 Report BaseReport(ReportKind kind);
+
+// elogdecode --fields: one JSON line per field of each kind, in the table's
+// order: {"kind":K,"name":N,"label":L,"term":T,"role":R,"variants":[V,...],
+// "bound":B|null,"derived":TEXT|null,"schema":TEXT|null}. The schema
+// document's field list is generated from it, and the tests read from it
+// which fields each kind's answers must account for.
+std::string ReportFieldList();
 
 }  // namespace elogdecode
