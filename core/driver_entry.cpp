@@ -31,21 +31,13 @@ EFI_STATUS EmptyStartupStep(EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS
 
 // The fixed start-up order: the debug output targets come last, after the HOB
 // list and the heap-buffer registry that one of them looks its buffer up in.
-// Each step is called outside AssertStatus, which evaluates its argument only
-// when assertions are on: the steps run whatever the debug switches say.
 void RunStartupSteps(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
-  EFI_STATUS Status = CaptureServiceTables(ImageHandle, SystemTable);
-  AssertStatus(Status);
-  Status = CaptureRuntimeServices(ImageHandle, SystemTable);
-  AssertStatus(Status);
-  Status = EmptyStartupStep(ImageHandle, SystemTable);
-  AssertStatus(Status);
-  Status = CaptureHobList(ImageHandle, SystemTable);
-  AssertStatus(Status);
-  Status = InitHeapBufferRegistry(ImageHandle, SystemTable);
-  AssertStatus(Status);
-  Status = InitDebugOutputTargets();
-  AssertStatus(Status);
+  AssertStatus(CaptureServiceTables(ImageHandle, SystemTable));
+  AssertStatus(CaptureRuntimeServices(ImageHandle, SystemTable));
+  AssertStatus(EmptyStartupStep(ImageHandle, SystemTable));
+  AssertStatus(CaptureHobList(ImageHandle, SystemTable));
+  AssertStatus(InitHeapBufferRegistry(ImageHandle, SystemTable));
+  AssertStatus(InitDebugOutputTargets());
 }
 
 // Empty on purpose: no start-up step takes anything that must be given back.

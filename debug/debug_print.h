@@ -1,7 +1,9 @@
 // Debug print through DebugPrintProtocol, its switches, and the assertion forms.
 //
-// DebugMessage, AssertStatus and DebugCheck are macros so that their
-// arguments are evaluated only when the message is really printed.
+// DebugMessage, AssertStatus and DebugCheck are macros that stand at their
+// call sites. DebugMessage and DebugCheck evaluate their arguments only when
+// switched on; AssertStatus evaluates its status once in every build, so that
+// a call written inside it, AssertStatus(Step(...)), runs whatever the switches.
 #pragma once
 
 #include "debug/debug_print_settings.h"
@@ -42,11 +44,9 @@ extern DebugTextSink DebugTextEcho;
 
 #define AssertStatus(StatusValue)                                                          \
   do {                                                                                     \
-    if (IsAssertOn()) {                                                                    \
-      const EFI_STATUS AssertedStatus_ = (StatusValue);                                    \
-      if (EfiError(AssertedStatus_)) {                                                     \
-        DebugMessage(DebugLevelError, "\nASSERT_EFI_ERROR (Status = %r)\n", AssertedStatus_); \
-      }                                                                                    \
+    const EFI_STATUS AssertedStatus_ = (StatusValue);                                      \
+    if (IsAssertOn() && EfiError(AssertedStatus_)) {                                       \
+      DebugMessage(DebugLevelError, "\nASSERT_EFI_ERROR (Status = %r)\n", AssertedStatus_);   \
     }                                                                                      \
   } while (0)
 

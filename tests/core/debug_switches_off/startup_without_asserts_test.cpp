@@ -48,4 +48,12 @@ TEST(StartupWithoutAssertsTest, EveryStepRuns) {
   EXPECT_EQ(std::memcmp(node + 1, "payload", 8), 0);
 }
 
+// The status is still evaluated, once, where the print is switched off.
+TEST(StartupWithoutAssertsTest, AssertStatusEvaluatesItsStatusOnce) {
+  sim::ResetPlatform();
+  int evaluations = 0;
+  AssertStatus((++evaluations, EFI_DEVICE_ERROR));
+  EXPECT_EQ(evaluations, 1);
+}
+
 }  // namespace
