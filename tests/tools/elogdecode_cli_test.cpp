@@ -24,14 +24,10 @@ namespace {
 
 using elogsim_test::Lines;
 using elogsim_test::RawBytes;
-using elogsim_test::RunProgram;
+using elogsim_test::RunElogdecode;
 using elogsim_test::SelHex;
 using elogsim_test::TemporaryFile;
 using Json = nlohmann::json;
-
-elogsim_test::ProgramResult Decode(const std::vector<std::string> &args, const std::string &input = "") {
-  return RunProgram(ELOGDECODE_PROGRAM, args, input);
-}
 
 std::vector<Json> JsonLines(const std::string &out) {
   std::vector<Json> objects;
@@ -56,7 +52,7 @@ void PrintTo(const BadCommandLine &c, std::ostream *os) { *os << c.name; }
 class DecoderBadCommandLineTest : public ::testing::TestWithParam<BadCommandLine> {};
 
 TEST_P(DecoderBadCommandLineTest, ExitsWithStatus2AndReadsNothing) {
-  const auto result = Decode(GetParam().args, PcieSel + "\n");
+  const auto result = RunElogdecode(GetParam().args, PcieSel + "\n");
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err.substr(0, 12), "elogdecode: ") << result.err;
@@ -87,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "--fields prints the report fields: it takes no other option"}));
 
 TEST(DecoderHelpTest, NamesTheInputsTheFormatsAndTheExitStatuses) {
-  const auto result = Decode({"--help"});
+  const auto result = RunElogdecode({"--help"});
   EXPECT_EQ(result.exitStatus, 0);
   for (const char *part : {"--raw", "ipmitool sel writeraw", "--smbios", "--variant default|f17m3", "--sockets N",
                            "--verbose", "Default for both variants: 2", "docs/elogdecode.schema.json",
@@ -100,7 +96,7 @@ TEST(DecoderHelpTest, NamesTheInputsTheFormatsAndTheExitStatuses) {
 
 // A document the help points the reader to is one the project has.
 TEST(DecoderHelpTest, NamesOnlyDocumentsThatExist) {
-  const auto result = Decode({"--help"});
+  const auto result = RunElogdecode({"--help"});
   const std::string catalog = ELOGDECODE_CATALOG;
   const std::string docs = catalog.substr(0, catalog.rfind('/') + 1);
   size_t named = 0;
@@ -122,7 +118,7 @@ TEST(DecoderHelpTest, NamesOnlyDocumentsThatExist) {
 // record named by its offset.
 TEST(DecoderRawTest, DecodesWholeRecordsAndNamesATrailingPart) {
   const std::string file = TemporaryFile(RawBytes(PcieSel + CoreSel + "01020304050607"));
-  const auto result = Decode({"--raw", "--format", "json", file});
+  const auto result = RunElogdecode({"--raw", "--format", "json", file});
   EXPECT_EQ(result.exitStatus, 1);
   const auto objects = JsonLines(result.out);
   ASSERT_EQ(objects.size(), 3u) << result.out;
@@ -183,7 +179,7 @@ TEST(DecoderRawTest, ARecordReadInPiecesIsTheRecord) {
 // ends; a record with a byte that hex text does not have is decoded.
 TEST(DecoderRawTest, HexTextGivenAsRawIsNamed) {
   const std::string hex = PcieSel + "\r\n02 01 02\t7856\n";
-  const auto result = Decode({"--raw", "--format", "json", "--variant", "default"}, hex + RawBytes(PcieSel));
+  const auto result = RunElogdecode({"--raw", "--format", "json", "--variant", "default"}, hex + RawBytes(PcieSel));
   EXPECT_EQ(result.exitStatus, 1);
   const auto objects = JsonLines(result.out);
   ASSERT_EQ(objects.size(), 4u) << result.out;
@@ -199,14 +195,14 @@ TEST(DecoderRawTest, HexTextGivenAsRawIsNamed) {
 }
 
 TEST(DecoderRawTest, ReadsStandardInputAndAnEmptyFile) {
-  const auto piped = Decode({"--raw", "--variant", "f17m3", "--format", "json", "-"}, RawBytes(CoreSel));
+  const auto piped = RunElogdecode({"--raw", "--variant", "f17m3", "--format", "json", "-"}, RawBytes(CoreSel));
   EXPECT_EQ(piped.exitStatus, 0) << piped.err;
   const auto objects = JsonLines(piped.out);
   ASSERT_EQ(objects.size(), 1u);
   ASSERT_EQ(objects[0]["variants"].size(), 1u);
   EXPECT_EQ(objects[0]["variants"][0]["answers"][0]["form"], "f17m3 sel core-l2");
 
-  const auto empty = Decode({"--raw", TemporaryFile("")});
+  const auto empty = RunElogdecode({"--raw", TemporaryFile("")});
   EXPECT_EQ(empty.exitStatus, 0);
   EXPECT_EQ(empty.out, "");
 }
@@ -221,7 +217,7 @@ TEST(DecoderHexTest, TheLongestLineIsARecordOneByteMoreIsABadRecord) {
   const std::string input = padded(toolcli::MaxLineBytes) + "\n" + padded(toolcli::MaxLineBytes + 1) + "\n" +
                             PcieSel + "\n" + padded(toolcli::MaxLineBytes) + "\r\n" +
                             padded(toolcli::MaxLineBytes + 1) + "\r\n";
-  const auto result = Decode({"--format", "json", "--variant", "default"}, input);
+  const auto result = RunElogdecode({"--format", "json", "--variant", "default"}, input);
   EXPECT_EQ(result.exitStatus, 1);
   const auto objects = JsonLines(result.out);
   ASSERT_EQ(objects.size(), 5u) << result.out.substr(0, 2000);
@@ -244,7 +240,7 @@ TEST(DecoderRawTest, RecordsFarIntoALongInputAreDecodedAlike) {
   std::string raw;
   for (size_t i = 0; i < Records; ++i) raw += RawBytes(i == 1 ? CoreSel : PcieSel);
   raw += RawBytes(PcieSel + CoreSel);
-  const auto result = Decode({"--raw", "--format", "json", TemporaryFile(raw)});
+  const auto result = RunElogdecode({"--raw", "--format", "json", TemporaryFile(raw)});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   const auto objects = JsonLines(result.out);
   ASSERT_EQ(objects.size(), Records + 2);
@@ -273,7 +269,7 @@ TEST_P(DecoderBadLineTest, IsStatus1AndTheRestIsDecoded) {
   const std::string input = "# a SEL saved as text\n" + good + "\n" + c.line + "\n" + good + "\n";
   std::vector<std::string> args = {"--format", "json", "--variant", "default"};
   if (c.smbios) args.push_back("--smbios");
-  const auto result = Decode(args, input);
+  const auto result = RunElogdecode(args, input);
   EXPECT_EQ(result.exitStatus, 1);
   const auto objects = JsonLines(result.out);
   ASSERT_EQ(objects.size(), 3u) << result.out;
@@ -332,7 +328,7 @@ TEST(DecoderHexTest, TextEncodingsOfTheInput) {
        "elogdecode: record 1 (line 1): " + utf16Error + "\n"},
   };
   for (const Case &c : cases) {
-    const auto result = Decode({"--format", "json"}, c.input);
+    const auto result = RunElogdecode({"--format", "json"}, c.input);
     EXPECT_EQ(result.exitStatus, c.exitStatus) << c.name << ": " << result.err;
     std::vector<std::string> got;
     for (const Json &object : JsonLines(result.out)) {
@@ -352,7 +348,7 @@ TEST(DecoderHexTest, TextEncodingsOfTheInput) {
 TEST(DecoderHexTest, SpacesCommentsAndCaseDoNotMatter) {
   const std::string spaced = "  02 01 02 78 56 34 12 21 00 04 13 00 6F A5 12 19   # PCI SERR\n";
   const std::string packed = "\t0201027856341221000413006fa51219\r\n";
-  const auto result = Decode({"--format", "json"}, spaced + "\n# nothing here\n" + packed);
+  const auto result = RunElogdecode({"--format", "json"}, spaced + "\n# nothing here\n" + packed);
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   const auto objects = JsonLines(result.out);
   ASSERT_EQ(objects.size(), 2u);
@@ -364,7 +360,7 @@ TEST(DecoderHexTest, SpacesCommentsAndCaseDoNotMatter) {
 }
 
 TEST(DecoderTextTest, SaysPerVariantWhetherTheDriverWroteTheRecordInTheReadersTerms) {
-  const auto result = Decode({}, CoreSel + "\n");
+  const auto result = RunElogdecode({}, CoreSel + "\n");
   EXPECT_EQ(result.exitStatus, 0);
   const auto lines = Lines(result.out);
   ASSERT_GE(lines.size(), 4u);
@@ -382,7 +378,7 @@ TEST(DecoderTextTest, SaysPerVariantWhetherTheDriverWroteTheRecordInTheReadersTe
   EXPECT_NE(result.out.find("ipmitool: \"Unknown\": sensor type 0xc0 is this driver's OEM type"), std::string::npos);
   // The driver's field names only with --verbose.
   EXPECT_EQ(result.out.find("HardwareID"), std::string::npos);
-  const auto verbose = Decode({"--verbose"}, CoreSel + "\n");
+  const auto verbose = RunElogdecode({"--verbose"}, CoreSel + "\n");
   EXPECT_NE(verbose.out.find("           HardwareID: 0xb0\n"), std::string::npos) << verbose.out;
   EXPECT_NE(verbose.out.find("socket 1, die 2 (event data 2 0x12"), std::string::npos);
 }
@@ -395,7 +391,7 @@ std::string ReadFile(const std::string &path) {
 }
 
 TEST(DecoderCatalogTest, TheCommittedCatalogueIsWhatTheTablesGive) {
-  const auto result = Decode({"--catalog"});
+  const auto result = RunElogdecode({"--catalog"});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_TRUE(result.out == ReadFile(ELOGDECODE_CATALOG))
       << "docs/records.md differs from elogdecode --catalog; regenerate it with "
@@ -403,12 +399,12 @@ TEST(DecoderCatalogTest, TheCommittedCatalogueIsWhatTheTablesGive) {
 }
 
 TEST(DecoderCatalogTest, OneVariantAndOneJsonObjectPerForm) {
-  const auto f17m3 = Decode({"--catalog", "--variant", "f17m3"});
+  const auto f17m3 = RunElogdecode({"--catalog", "--variant", "f17m3"});
   EXPECT_NE(f17m3.out.find("## Variant f17m3"), std::string::npos);
   EXPECT_EQ(f17m3.out.find("## Variant default"), std::string::npos);
   EXPECT_NE(f17m3.out.find("| LogMcaError: NBIO | HardwareID 0x18, McaType 0x0, Val 1, ext 0 or 2-63 | 0xc0 |"),
             std::string::npos);
-  const auto json = Decode({"--catalog", "--format", "json", "--variant", "default"});
+  const auto json = RunElogdecode({"--catalog", "--format", "json", "--variant", "default"});
   const auto forms = JsonLines(json.out);
   ASSERT_FALSE(forms.empty());
   for (const Json &form : forms) {

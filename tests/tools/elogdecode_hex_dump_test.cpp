@@ -14,12 +14,8 @@
 namespace {
 
 using elogsim_test::Lines;
-using elogsim_test::RunProgram;
+using elogsim_test::RunElogdecode;
 using Json = nlohmann::json;
-
-elogsim_test::ProgramResult Decode(const std::vector<std::string> &args, const std::string &input) {
-  return RunProgram(ELOGDECODE_PROGRAM, args, input);
-}
 
 // As ipmi-sel --hex-dump prints the driver's record of a PCIe system error
 // (record ID 0x0102) and an OEM record without timestamp.
@@ -79,8 +75,8 @@ TEST(HexDumpInputTest, TheSameOutputAsTheHexTextOfTheRecords) {
       {{"--list"}, "0x0102  pre-init"},
       {{"--verbose", "--variant", "f17m3"}, "where: PCI bus 0x12, device 3, function 1"}};
   for (const auto &[args, part] : outputs) {
-    const auto fromDump = Decode(args, PcieDump + "\n" + OemDump + "\n");
-    const auto fromHex = Decode(args, PcieHex + "\n" + OemHex + "\n");
+    const auto fromDump = RunElogdecode(args, PcieDump + "\n" + OemDump + "\n");
+    const auto fromHex = RunElogdecode(args, PcieHex + "\n" + OemHex + "\n");
     EXPECT_EQ(fromDump.exitStatus, 0) << fromDump.err;
     EXPECT_EQ(fromDump.out, fromHex.out);
     EXPECT_NE(fromDump.out.find(part), std::string::npos) << fromDump.out;
@@ -103,7 +99,7 @@ TEST_P(InputFormTest, ReadsTheLinesOfTheFormsItIsGiven) {
   const FormCase &c = GetParam();
   std::vector<std::string> args = c.args;
   args.insert(args.end(), {"--format", "json"});
-  const auto result = Decode(args, c.input);
+  const auto result = RunElogdecode(args, c.input);
   EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
   std::vector<std::string> records;
   for (const std::string &line : Lines(result.out)) {

@@ -17,12 +17,8 @@
 namespace {
 
 using elogsim_test::Lines;
-using elogsim_test::RunProgram;
+using elogsim_test::RunElogdecode;
 using Json = nlohmann::json;
-
-elogsim_test::ProgramResult Decode(const std::vector<std::string> &args, const std::string &input) {
-  return RunProgram(ELOGDECODE_PROGRAM, args, input);
-}
 
 const std::string Head = "ID      TIME (UTC)           VARIANTS       UNIT; WHERE; HOW SEVERE";
 const std::string PcieLine =
@@ -39,7 +35,7 @@ void PrintTo(const ListedRecord &c, std::ostream *os) { *os << c.name; }
 class ListingLineTest : public ::testing::TestWithParam<ListedRecord> {};
 
 TEST_P(ListingLineTest, IsTheRecordsLine) {
-  const auto result = Decode({"--list"}, GetParam().hex + "\n");
+  const auto result = RunElogdecode({"--list"}, GetParam().hex + "\n");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(Lines(result.out), (std::vector<std::string>{Head, GetParam().line}));
 }
@@ -84,7 +80,7 @@ TEST(ListingTest, KeepsTheDriversRecordsOrTheRecordIdsShownAndNamesABadRecord) {
                         Case{{"--show=0x0004", "--driver-only"}, {"bad"}}}) {
     std::vector<std::string> args = {"--list"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const auto result = Decode(args, Sel);
+    const auto result = RunElogdecode(args, Sel);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "elogdecode: record 3 (line 3): not hex: 'n' in column 1\n");
     const std::vector<std::string> lines = Lines(result.out);
@@ -101,7 +97,7 @@ TEST(ListingTest, KeepsTheDriversRecordsOrTheRecordIdsShownAndNamesABadRecord) {
 
 // Without --list the records kept are answered in full, at their places in the input.
 TEST(ListingTest, DriverOnlyKeepsTheFullAnswersOfTheDriversRecords) {
-  const auto result = Decode({"--driver-only"}, Sel);
+  const auto result = RunElogdecode({"--driver-only"}, Sel);
   EXPECT_EQ(result.exitStatus, 1);
   std::vector<std::string> heads;
   for (const std::string &line : Lines(result.out)) {
@@ -114,14 +110,14 @@ TEST(ListingTest, DriverOnlyKeepsTheFullAnswersOfTheDriversRecords) {
 
 // A bad record has no record ID: it is named all the same.
 TEST(ListingTest, ShowGivesTheFullAnswersOfTheRecordIdsOnly) {
-  const auto shown = Decode({"--show", "0x0102"}, Sel);
-  const auto one = Decode({}, "0201027856341221000413006fa51219\n");
+  const auto shown = RunElogdecode({"--show", "0x0102"}, Sel);
+  const auto one = RunElogdecode({}, "0201027856341221000413006fa51219\n");
   EXPECT_EQ(shown.exitStatus, 1);
   EXPECT_EQ(shown.out, one.out + "record 3 (line 3): bad record, not decoded: not hex: 'n' in column 1\n\n");
 }
 
 TEST(ListingTest, JsonHasTheSameFieldsOneObjectPerRecord) {
-  const auto result = Decode({"--list", "--format", "json"}, Sel);
+  const auto result = RunElogdecode({"--list", "--format", "json"}, Sel);
   EXPECT_EQ(result.exitStatus, 1);
   const std::vector<std::string> lines = Lines(result.out);
   ASSERT_EQ(lines.size(), 5u);
@@ -181,8 +177,8 @@ TEST(ListingTest, ARecordOfEveryFormIsListedAsItsFullAnswerReads) {
       if (written == nullptr) continue;
       ++forms;
       const std::string hex = elogsim::HexBytes(*written->record, false) + "\n";
-      const auto listed = Decode({"--list", "--format", "json", "--variant", variantName}, hex);
-      const auto full = Decode({"--variant", variantName}, hex);
+      const auto listed = RunElogdecode({"--list", "--format", "json", "--variant", variantName}, hex);
+      const auto full = RunElogdecode({"--variant", variantName}, hex);
       ASSERT_EQ(listed.exitStatus, 0) << table.Form().id;
       const Json o = Json::parse(Lines(listed.out).at(0));
       const FirstAnswer a = FirstAnswerOf(full.out);

@@ -14,7 +14,7 @@
 namespace {
 
 using elogsim_test::Lines;
-using elogsim_test::RunProgram;
+using elogsim_test::RunElogdecode;
 using elogsim_test::TemporaryFile;
 
 struct BadLive {
@@ -28,7 +28,7 @@ void PrintTo(const BadLive &c, std::ostream *os) { *os << c.name; }
 class LiveBadCommandLineTest : public ::testing::TestWithParam<BadLive> {};
 
 TEST_P(LiveBadCommandLineTest, ExitsWithStatus2AndItsMessage) {
-  const auto result = RunProgram(ELOGDECODE_PROGRAM, GetParam().args, "");
+  const auto result = RunElogdecode(GetParam().args, "");
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.out, "");
   ASSERT_FALSE(Lines(result.err).empty());
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLive{"RawTwice", {"--raw", "--format-in", "hex"}, "--raw and --format-in name the input twice"}));
 
 TEST(LiveHelpTest, NamesTheBmcOptionsThePasswordsSourcesAndTheDetectedInputs) {
-  const auto result = RunProgram(ELOGDECODE_PROGRAM, {"--help"});
+  const auto result = RunElogdecode({"--help"});
   EXPECT_EQ(result.exitStatus, 0);
   for (const char *part : {"--host HOST", "--port N", "--user USER", "--password-file FILE", "ELOGDECODE_PASSWORD",
                            "never taken on the command line", "--driver-type LAN_2_0|LAN", "--cipher-suite-id N",
@@ -87,7 +87,7 @@ TEST(LiveHelpTest, NamesTheBmcOptionsThePasswordsSourcesAndTheDetectedInputs) {
 TEST(LiveWorkaroundTest, AFlagOfAnotherSessionKindIsNamed) {
   const std::string password = TemporaryFile("x\n");
   chmod(password.c_str(), 0600);
-  const auto result = RunProgram(ELOGDECODE_PROGRAM, {"--host", "127.0.0.1", "--password-file", password,
+  const auto result = RunElogdecode({"--host", "127.0.0.1", "--password-file", password,
                                                       "--workaround-flags", "opensesspriv", "--driver-type", "LAN"});
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.err, "elogdecode: --workaround-flags: \"opensesspriv\" is no workaround flag of an IPMI 1.5 session\n");

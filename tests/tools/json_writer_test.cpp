@@ -73,7 +73,7 @@ TEST(JsonWriterTest, TheDecodersLinesAreNlohmannsDumpOfThem) {
   for (const std::vector<std::string> &args :
        {std::vector<std::string>{"--format", "json"}, {"--format", "json", "--sockets", "32"},
         {"--format", "json", "--list"}}) {
-    const auto result = elogsim_test::RunProgram(ELOGDECODE_PROGRAM, args, input);
+    const auto result = elogsim_test::RunElogdecode(args, input);
     EXPECT_EQ(result.exitStatus, 1);
     for (const std::string &line : elogsim_test::Lines(result.out)) {
       EXPECT_EQ(Dump(Json::parse(line)), line);

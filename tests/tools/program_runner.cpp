@@ -227,6 +227,10 @@ ProgramResult RunElogsim(const std::vector<std::string> &args, const std::string
   return RunElogsimWith(args, Streams{input, {}, {}});
 }
 
+ProgramResult RunElogdecode(const std::vector<std::string> &args, const std::string &input) {
+  return RunProgram(ELOGDECODE_PROGRAM, args, input);
+}
+
 std::vector<std::string> Lines(const std::string &text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

@@ -19,6 +19,7 @@ struct ProgramResult {
 };
 
 ProgramResult RunElogsim(const std::vector<std::string> &args, const std::string &input = "");
+ProgramResult RunElogdecode(const std::vector<std::string> &args, const std::string &input = "");
 ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args,
                          const std::string &input = "");
 
