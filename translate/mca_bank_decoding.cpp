@@ -66,8 +66,9 @@ UINT8 McaSeverityCode(McaSeverityRule Rule, const McaBankEntry &Bank) {
 
 // Out of line: the descriptor builders of both variants write through it,
 // and inlined each would carry its own copy.
-__attribute__((noinline)) void WriteMcaDescriptor(const McaDescriptorEncoding &Encoding, const McaErrorRecord &Record,
-                        const McaBankEntry &Bank, EccErrorClassifier Classify, SmbiosEventDescriptor *Out) {
+__attribute__((noinline)) void WriteMcaDescriptor(const McaDescriptorEncoding &Encoding,
+                                                  const McaErrorRecord &Record, const McaBankEntry &Bank,
+                                                  EccErrorClassifier Classify, SmbiosEventDescriptor *Out) {
   Out->EventType = Encoding.TypeFromEccClass ? SmbiosEventTypeOfEccClass(Classify(Bank.McaSynd)) : Encoding.EventType;
   Out->EventCode = static_cast<UINT8>(Encoding.EventCode | McaSeverityCode(Encoding.CodeSeverity, Bank));
   Out->EventDetail = Encoding.DetailIsLocation ? Record.LocationByte() : Encoding.EventDetail;
